@@ -37,10 +37,10 @@ int main(int argc, char** argv)
         return 1;
     }
     QSaveFile out(QString::fromLocal8Bit(argv[1]));
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write(reinterpret_cast<const char*>(pack.bytes.data()), static_cast<qint64>(pack.bytes.size()))
-               != static_cast<qint64>(pack.bytes.size())
-        || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(pack.bytes.data()), static_cast<qint64>(pack.bytes.size())) !=
+            static_cast<qint64>(pack.bytes.size()) ||
+        !out.commit()) {
         std::fprintf(stderr, "ost_make_picture_pack: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -15,7 +15,7 @@ PackResult buildPicturePack(const std::vector<std::vector<std::uint8_t>>& pictur
     }
     std::vector<std::int32_t> header(kPackHeaderInts, 0);
     header[0] = static_cast<std::int32_t>(pictures.size());
-    std::uint64_t offset = kPackHeaderSize; // 0-based position of the next picture
+    std::uint64_t offset = kPackHeaderSize;  // 0-based position of the next picture
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const std::uint64_t length = pictures[i].size();
         if (offset + length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -36,4 +36,4 @@ PackResult buildPicturePack(const std::vector<std::vector<std::uint8_t>>& pictur
     return r;
 }
 
-} // namespace ost
+}  // namespace ost

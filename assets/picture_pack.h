@@ -27,4 +27,4 @@ struct PackResult {
 // pack whose positions would not fit a signed 32-bit integer.
 PackResult buildPicturePack(const std::vector<std::vector<std::uint8_t>>& pictures);
 
-} // namespace ost
+}  // namespace ost

@@ -67,7 +67,8 @@ void brickWall(QPainter& p, const QRect& area, int brickW, int brickH, quint32 s
             const int tone = 88 + static_cast<int>(h % 34);
             const QRect brick(area.left() + x + 1, area.top() + row * brickH + 1, brickW - 2, brickH - 2);
             p.fillRect(brick, QColor(tone, tone * 85 / 100, tone * 68 / 100));
-            p.fillRect(QRect(brick.left(), brick.top(), brick.width(), 1), QColor(tone + 22, tone * 95 / 100, tone * 75 / 100));
+            p.fillRect(QRect(brick.left(), brick.top(), brick.width(), 1),
+                       QColor(tone + 22, tone * 95 / 100, tone * 75 / 100));
         }
     }
 }
@@ -141,8 +142,8 @@ void applyGamma(QImage& img, int step)
 void coarsenLeftHalf(QImage& img, int block)
 {
     const QImage half = img.copy(0, 0, img.width() / 2, img.height());
-    const QImage small = half.scaled(half.width() / block, half.height() / block, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+    const QImage small =
+        half.scaled(half.width() / block, half.height() / block, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter p(&img);
     p.drawImage(QRect(0, 0, half.width(), half.height()), small.scaled(half.size()));
 }
@@ -406,7 +407,7 @@ QImage connectionPicture()
     return img;
 }
 
-} // namespace
+}  // namespace
 
 QImage drawPackPicture(int number)
 {
@@ -430,4 +431,4 @@ QImage drawPackPicture(int number)
     }
 }
 
-} // namespace ost
+}  // namespace ost

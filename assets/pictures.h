@@ -19,4 +19,4 @@ inline constexpr int kGammaSteps = 21;
 
 QImage drawPackPicture(int number);
 
-} // namespace ost
+}  // namespace ost

@@ -25,14 +25,11 @@ constexpr StampKind kKinds[] = {
     {"ostrand.stmp", "ostrand/stamps", "the launcher program itself"},
 };
 constexpr StampField kFields[] = {
-    {"reserved text", 0, 200},
-    {"demo time", 200, 8},
-    {"archive time", 208, 8},
-    {"demo size", 216, 4},
-    {"archive size", 220, 4},
+    {"reserved text", 0, 200}, {"demo time", 200, 8},    {"archive time", 208, 8},
+    {"demo size", 216, 4},     {"archive size", 220, 4},
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> buildStampsPack(std::string_view kitName, std::string_view version)
 {
@@ -60,4 +57,4 @@ std::vector<std::uint8_t> buildStampsPack(std::string_view kitName, std::string_
     return platform::byteVector(out.bytes());
 }
 
-} // namespace ost
+}  // namespace ost

@@ -20,4 +20,4 @@ inline constexpr std::size_t kStampsPackMinSize = 501;
 
 std::vector<std::uint8_t> buildStampsPack(std::string_view kitName, std::string_view version);
 
-} // namespace ost
+}  // namespace ost

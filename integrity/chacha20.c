@@ -4,12 +4,12 @@
 
 static uint32_t rotl32(uint32_t x, int b) { return (x << b) | (x >> (32 - b)); }
 
-static uint32_t load_le32(const uint8_t *p)
+static uint32_t load_le32(const uint8_t* p)
 {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-static void store_le32(uint8_t *p, uint32_t v)
+static void store_le32(uint8_t* p, uint32_t v)
 {
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
@@ -17,17 +17,24 @@ static void store_le32(uint8_t *p, uint32_t v)
     p[3] = (uint8_t)(v >> 24);
 }
 
-#define QUARTER(a, b, c, d)                                                                        \
-    do {                                                                                           \
-        x[a] += x[b]; x[d] ^= x[a]; x[d] = rotl32(x[d], 16);                                       \
-        x[c] += x[d]; x[b] ^= x[c]; x[b] = rotl32(x[b], 12);                                       \
-        x[a] += x[b]; x[d] ^= x[a]; x[d] = rotl32(x[d], 8);                                        \
-        x[c] += x[d]; x[b] ^= x[c]; x[b] = rotl32(x[b], 7);                                        \
+#define QUARTER(a, b, c, d)                                                                                            \
+    do {                                                                                                               \
+        x[a] += x[b];                                                                                                  \
+        x[d] ^= x[a];                                                                                                  \
+        x[d] = rotl32(x[d], 16);                                                                                       \
+        x[c] += x[d];                                                                                                  \
+        x[b] ^= x[c];                                                                                                  \
+        x[b] = rotl32(x[b], 12);                                                                                       \
+        x[a] += x[b];                                                                                                  \
+        x[d] ^= x[a];                                                                                                  \
+        x[d] = rotl32(x[d], 8);                                                                                        \
+        x[c] += x[d];                                                                                                  \
+        x[b] ^= x[c];                                                                                                  \
+        x[b] = rotl32(x[b], 7);                                                                                        \
     } while (0)
 
 void wendle_chacha20_block(const uint8_t key[WENDLE_CHACHA20_KEY_SIZE], uint32_t counter,
-                           const uint8_t nonce[WENDLE_CHACHA20_NONCE_SIZE],
-                           uint8_t out[WENDLE_CHACHA20_BLOCK_SIZE])
+                           const uint8_t nonce[WENDLE_CHACHA20_NONCE_SIZE], uint8_t out[WENDLE_CHACHA20_BLOCK_SIZE])
 {
     uint32_t in[16];
     in[0] = 0x61707865u; /* "expand 32-byte k" */
@@ -56,9 +63,8 @@ void wendle_chacha20_block(const uint8_t key[WENDLE_CHACHA20_KEY_SIZE], uint32_t
         store_le32(out + 4 * i, x[i] + in[i]);
 }
 
-void wendle_chacha20_xor(const uint8_t key[WENDLE_CHACHA20_KEY_SIZE],
-                         const uint8_t nonce[WENDLE_CHACHA20_NONCE_SIZE], uint32_t counter,
-                         const uint8_t *src, uint8_t *dst, size_t len)
+void wendle_chacha20_xor(const uint8_t key[WENDLE_CHACHA20_KEY_SIZE], const uint8_t nonce[WENDLE_CHACHA20_NONCE_SIZE],
+                         uint32_t counter, const uint8_t* src, uint8_t* dst, size_t len)
 {
     uint8_t ks[WENDLE_CHACHA20_BLOCK_SIZE];
     if (len == 0)

@@ -22,9 +22,9 @@ typedef struct wendle_code_region {
 /* Fills out with the readable executable segments of the loaded object whose mapped
  * segments contain address; 0 when no loaded object contains it or it has no such
  * segment (or more than we keep). */
-int wendle_find_code_region(uintptr_t address, wendle_code_region *out);
+int wendle_find_code_region(uintptr_t address, wendle_code_region* out);
 
-int wendle_same_code_region(const wendle_code_region *a, const wendle_code_region *b);
+int wendle_same_code_region(const wendle_code_region* a, const wendle_code_region* b);
 
 #ifdef __cplusplus
 }

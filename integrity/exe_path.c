@@ -7,7 +7,7 @@
 
 static char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
-static int same_ignoring_case(const char *a, const char *b, size_t blen)
+static int same_ignoring_case(const char* a, const char* b, size_t blen)
 {
     size_t i = 0;
     for (; i < blen; ++i)
@@ -16,14 +16,14 @@ static int same_ignoring_case(const char *a, const char *b, size_t blen)
     return a[i] == '\0';
 }
 
-static int entry_exists(const char *path)
+static int entry_exists(const char* path)
 {
     struct stat st;
     return lstat(path, &st) == 0;
 }
 
 /* Appends "/name" (or "name" to an empty or root prefix) to buf; 0 when it would not fit. */
-static int append_component(char buf[PATH_MAX], size_t *len, const char *name, size_t nlen)
+static int append_component(char buf[PATH_MAX], size_t* len, const char* name, size_t nlen)
 {
     const int need_slash = *len > 0 && buf[*len - 1] != '/';
     if (*len + (size_t)need_slash + nlen + 1 > PATH_MAX)
@@ -38,13 +38,13 @@ static int append_component(char buf[PATH_MAX], size_t *len, const char *name, s
 
 /* Looks in dir for an entry equal to name ignoring ASCII case; takes the smallest such
  * name so that the result does not depend on directory order. */
-static int find_in_dir(const char *dir, const char *name, size_t nlen, char found[NAME_MAX + 1])
+static int find_in_dir(const char* dir, const char* name, size_t nlen, char found[NAME_MAX + 1])
 {
-    DIR *d = opendir(dir[0] ? dir : ".");
+    DIR* d = opendir(dir[0] ? dir : ".");
     if (!d)
         return 0;
     int have = 0;
-    struct dirent *e;
+    struct dirent* e;
     while ((e = readdir(d)) != NULL) {
         if (!same_ignoring_case(e->d_name, name, nlen))
             continue;
@@ -59,7 +59,7 @@ static int find_in_dir(const char *dir, const char *name, size_t nlen, char foun
     return have;
 }
 
-static int find_entry(const char *path, char out[PATH_MAX])
+static int find_entry(const char* path, char out[PATH_MAX])
 {
     if (entry_exists(path)) {
         if (strlen(path) >= PATH_MAX)
@@ -75,13 +75,13 @@ static int find_entry(const char *path, char out[PATH_MAX])
         out[1] = '\0';
         len = 1;
     }
-    const char *p = path;
+    const char* p = path;
     while (*p) {
         while (*p == '/')
             ++p;
         if (!*p)
             break;
-        const char *end = strchr(p, '/');
+        const char* end = strchr(p, '/');
         const size_t nlen = end ? (size_t)(end - p) : strlen(p);
         if (nlen > NAME_MAX)
             return 0;
@@ -101,7 +101,7 @@ static int find_entry(const char *path, char out[PATH_MAX])
     return len > 0;
 }
 
-static int resolve(const char *path, char out[PATH_MAX])
+static int resolve(const char* path, char out[PATH_MAX])
 {
     char found[PATH_MAX];
     if (!find_entry(path, found))
@@ -109,7 +109,7 @@ static int resolve(const char *path, char out[PATH_MAX])
     return realpath(found, out) != NULL;
 }
 
-int wendle_resolve_exe_path(const char *text, char out[PATH_MAX])
+int wendle_resolve_exe_path(const char* text, char out[PATH_MAX])
 {
     static const char ext[] = ".exe";
     const size_t ext_len = sizeof ext - 1;

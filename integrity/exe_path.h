@@ -15,7 +15,7 @@ extern "C" {
  * first), the way the engines' home platform finds files; when ".exe" was appended and
  * nothing matches, the text as given is tried the same way, since native builds carry
  * no extension. The result is the symlink-free absolute path in out[PATH_MAX]. */
-int wendle_resolve_exe_path(const char *text, char out[PATH_MAX]);
+int wendle_resolve_exe_path(const char* text, char out[PATH_MAX]);
 
 #ifdef __cplusplus
 }

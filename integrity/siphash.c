@@ -4,7 +4,7 @@
 
 static uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
-static uint64_t load_le64(const uint8_t *p)
+static uint64_t load_le64(const uint8_t* p)
 {
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
@@ -12,15 +12,25 @@ static uint64_t load_le64(const uint8_t *p)
     return v;
 }
 
-static void sip_round(wendle_siphash *s)
+static void sip_round(wendle_siphash* s)
 {
-    s->v0 += s->v1; s->v1 = rotl(s->v1, 13); s->v1 ^= s->v0; s->v0 = rotl(s->v0, 32);
-    s->v2 += s->v3; s->v3 = rotl(s->v3, 16); s->v3 ^= s->v2;
-    s->v0 += s->v3; s->v3 = rotl(s->v3, 21); s->v3 ^= s->v0;
-    s->v2 += s->v1; s->v1 = rotl(s->v1, 17); s->v1 ^= s->v2; s->v2 = rotl(s->v2, 32);
+    s->v0 += s->v1;
+    s->v1 = rotl(s->v1, 13);
+    s->v1 ^= s->v0;
+    s->v0 = rotl(s->v0, 32);
+    s->v2 += s->v3;
+    s->v3 = rotl(s->v3, 16);
+    s->v3 ^= s->v2;
+    s->v0 += s->v3;
+    s->v3 = rotl(s->v3, 21);
+    s->v3 ^= s->v0;
+    s->v2 += s->v1;
+    s->v1 = rotl(s->v1, 17);
+    s->v1 ^= s->v2;
+    s->v2 = rotl(s->v2, 32);
 }
 
-static void compress(wendle_siphash *s, uint64_t m)
+static void compress(wendle_siphash* s, uint64_t m)
 {
     s->v3 ^= m;
     sip_round(s);
@@ -28,7 +38,7 @@ static void compress(wendle_siphash *s, uint64_t m)
     s->v0 ^= m;
 }
 
-void wendle_siphash_init(wendle_siphash *s, const uint8_t key[WENDLE_SIPHASH_KEY_SIZE])
+void wendle_siphash_init(wendle_siphash* s, const uint8_t key[WENDLE_SIPHASH_KEY_SIZE])
 {
     const uint64_t k0 = load_le64(key);
     const uint64_t k1 = load_le64(key + 8);
@@ -41,9 +51,9 @@ void wendle_siphash_init(wendle_siphash *s, const uint8_t key[WENDLE_SIPHASH_KEY
     s->total = 0;
 }
 
-void wendle_siphash_update(wendle_siphash *s, const void *data, size_t len)
+void wendle_siphash_update(wendle_siphash* s, const void* data, size_t len)
 {
-    const uint8_t *p = (const uint8_t *)data;
+    const uint8_t* p = (const uint8_t*)data;
     if (len == 0)
         return;
     s->total += len;
@@ -66,7 +76,7 @@ void wendle_siphash_update(wendle_siphash *s, const void *data, size_t len)
     s->tail_len = len;
 }
 
-uint64_t wendle_siphash_final(const wendle_siphash *s)
+uint64_t wendle_siphash_final(const wendle_siphash* s)
 {
     wendle_siphash t = *s;
     uint64_t b = (t.total & 0xff) << 56;
@@ -81,7 +91,7 @@ uint64_t wendle_siphash_final(const wendle_siphash *s)
     return t.v0 ^ t.v1 ^ t.v2 ^ t.v3;
 }
 
-uint64_t wendle_siphash24(const uint8_t key[WENDLE_SIPHASH_KEY_SIZE], const void *data, size_t len)
+uint64_t wendle_siphash24(const uint8_t key[WENDLE_SIPHASH_KEY_SIZE], const void* data, size_t len)
 {
     wendle_siphash s;
     wendle_siphash_init(&s, key);

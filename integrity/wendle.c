@@ -33,13 +33,13 @@ static struct {
     wendle_code_region code;
 } state;
 
-static void store_le32(uint8_t *p, uint32_t v)
+static void store_le32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = (uint8_t)(v >> (8 * i));
 }
 
-static void store_le64(uint8_t *p, uint64_t v)
+static void store_le64(uint8_t* p, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         p[i] = (uint8_t)(v >> (8 * i));
@@ -53,12 +53,12 @@ static void make_key(uint32_t secret, const char label[12], uint8_t key[WENDLE_S
 
 static uint32_t fold(uint64_t h) { return (uint32_t)(h ^ (h >> 32)); }
 
-static uint32_t checksum(const uint8_t key[WENDLE_SIPHASH_KEY_SIZE], const void *data, size_t len)
+static uint32_t checksum(const uint8_t key[WENDLE_SIPHASH_KEY_SIZE], const void* data, size_t len)
 {
     return fold(wendle_siphash24(key, data, len));
 }
 
-WENDLE_EXPORT int32_t Security_SetSeed(uint32_t seed, const char *exe_path)
+WENDLE_EXPORT int32_t Security_SetSeed(uint32_t seed, const char* exe_path)
 {
     const uintptr_t caller = (uintptr_t)__builtin_extract_return_addr(__builtin_return_address(0));
     memset(&state, 0, sizeof state);
@@ -80,7 +80,7 @@ WENDLE_EXPORT int32_t Security_InitCRC(void)
     return 1;
 }
 
-WENDLE_EXPORT uint32_t Security_CRC(const void *data, int32_t length)
+WENDLE_EXPORT uint32_t Security_CRC(const void* data, int32_t length)
 {
     if (!state.checksum_ready || length < 0 || (!data && length > 0))
         return 0;
@@ -88,7 +88,7 @@ WENDLE_EXPORT uint32_t Security_CRC(const void *data, int32_t length)
 }
 
 /* Streams the whole file into the hash; 0 on any read failure. */
-static int hash_file(const char *path, wendle_siphash *h, uint64_t *size)
+static int hash_file(const char* path, wendle_siphash* h, uint64_t* size)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -112,7 +112,7 @@ static int hash_file(const char *path, wendle_siphash *h, uint64_t *size)
     return ok;
 }
 
-WENDLE_EXPORT uint32_t Security_CRC_File(const char *exe_path)
+WENDLE_EXPORT uint32_t Security_CRC_File(const char* exe_path)
 {
     if (!state.checksum_ready || !state.have_path || !state.have_code)
         return 0;
@@ -135,7 +135,7 @@ WENDLE_EXPORT uint32_t Security_CRC_File(const char *exe_path)
     for (int i = 0; i < now.count; ++i) {
         store_le64(word, (uint64_t)now.segment[i].size);
         wendle_siphash_update(&h, word, 8);
-        wendle_siphash_update(&h, (const void *)now.segment[i].start, now.segment[i].size);
+        wendle_siphash_update(&h, (const void*)now.segment[i].start, now.segment[i].size);
     }
     uint64_t file_size;
     if (!hash_file(state.path, &h, &file_size))
@@ -147,7 +147,7 @@ WENDLE_EXPORT uint32_t Security_CRC_File(const char *exe_path)
     return print ? print : 1; /* 0 means failure */
 }
 
-static int32_t scramble(const void *source, void *destination, int32_t length, uint32_t key)
+static int32_t scramble(const void* source, void* destination, int32_t length, uint32_t key)
 {
     if (!source || !destination || length <= 0)
         return 0;
@@ -155,17 +155,17 @@ static int32_t scramble(const void *source, void *destination, int32_t length, u
     static const uint8_t nonce[WENDLE_CHACHA20_NONCE_SIZE] = {0};
     store_le32(k, key);
     memcpy(k + 4, scrambler_label, sizeof scrambler_label);
-    uint8_t *dst = (uint8_t *)destination;
-    wendle_chacha20_xor(k, nonce, 0, (const uint8_t *)source, dst, (size_t)length);
+    uint8_t* dst = (uint8_t*)destination;
+    wendle_chacha20_xor(k, nonce, 0, (const uint8_t*)source, dst, (size_t)length);
     return dst[length - 1];
 }
 
-WENDLE_EXPORT int32_t Security_Encode(const void *source, void *destination, int32_t length, uint32_t key)
+WENDLE_EXPORT int32_t Security_Encode(const void* source, void* destination, int32_t length, uint32_t key)
 {
     return scramble(source, destination, length, key);
 }
 
-WENDLE_EXPORT int32_t Security_Decode(const void *source, void *destination, int32_t length, uint32_t key)
+WENDLE_EXPORT int32_t Security_Decode(const void* source, void* destination, int32_t length, uint32_t key)
 {
     return scramble(source, destination, length, key);
 }

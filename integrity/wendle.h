@@ -35,12 +35,12 @@
 extern "C" {
 #endif
 
-int32_t Security_SetSeed(uint32_t seed, const char *exe_path);
+int32_t Security_SetSeed(uint32_t seed, const char* exe_path);
 int32_t Security_InitCRC(void);
-uint32_t Security_CRC(const void *data, int32_t length);
-uint32_t Security_CRC_File(const char *exe_path);
-int32_t Security_Encode(const void *source, void *destination, int32_t length, uint32_t key);
-int32_t Security_Decode(const void *source, void *destination, int32_t length, uint32_t key);
+uint32_t Security_CRC(const void* data, int32_t length);
+uint32_t Security_CRC_File(const char* exe_path);
+int32_t Security_Encode(const void* source, void* destination, int32_t length, uint32_t key);
+int32_t Security_Decode(const void* source, void* destination, int32_t length, uint32_t key);
 int32_t Security_Verify(int32_t answer, uint32_t challenge);
 
 #ifdef __cplusplus

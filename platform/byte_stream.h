@@ -122,8 +122,7 @@ private:
         pos_ += n;
         return p;
     }
-    template <std::size_t N>
-    std::uint64_t little()
+    template <std::size_t N> std::uint64_t little()
     {
         std::uint64_t v = 0;
         if (const unsigned char* p = take(N))
@@ -131,8 +130,7 @@ private:
                 v = v << 8 | p[i];
         return v;
     }
-    template <std::size_t N>
-    std::uint64_t big()
+    template <std::size_t N> std::uint64_t big()
     {
         std::uint64_t v = 0;
         if (const unsigned char* p = take(N))
@@ -261,16 +259,14 @@ private:
         if (n)
             std::memcpy(to, from, n);
     }
-    template <std::size_t N>
-    void little(std::uint64_t v)
+    template <std::size_t N> void little(std::uint64_t v)
     {
         char b[N];
         for (std::size_t i = 0; i < N; ++i)
             b[i] = static_cast<char>(v >> (8 * i));
         put(b, N);
     }
-    template <std::size_t N>
-    void big(std::uint64_t v)
+    template <std::size_t N> void big(std::uint64_t v)
     {
         char b[N];
         for (std::size_t i = 0; i < N; ++i)

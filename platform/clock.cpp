@@ -12,8 +12,8 @@
 namespace platform {
 namespace {
 
-constexpr double kMinOle = -657434.0;          // 0100-01-01
-constexpr double kMaxOle = 2958465.99999;      // 9999-12-31 23:59:59
+constexpr double kMinOle = -657434.0;      // 0100-01-01
+constexpr double kMaxOle = 2958465.99999;  // 9999-12-31 23:59:59
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
@@ -123,8 +123,7 @@ double nowOle()
 std::string formatOleDate(double oleDate, std::string_view format)
 {
     const DateParts p = partsFromOle(oleDate);
-    const std::int64_t dayOfYear =
-        daysFromCivil(p.year, p.month, p.day) - daysFromCivil(p.year, 1, 1) + 1;
+    const std::int64_t dayOfYear = daysFromCivil(p.year, p.month, p.day) - daysFromCivil(p.year, 1, 1) + 1;
     std::string out;
     bool afterHour = false;  // "m" right after an hour token means minutes
     std::size_t i = 0;

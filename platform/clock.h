@@ -11,13 +11,13 @@ namespace platform {
 struct DateParts {
     int year = 1899, month = 12, day = 30;  // month 1..12
     int hour = 0, minute = 0, second = 0;
-    int weekday = 7;                        // 1 Sunday .. 7 Saturday
+    int weekday = 7;  // 1 Sunday .. 7 Saturday
 };
 
 double nowOle();
 double oleFromParts(const DateParts& parts);
 DateParts partsFromOle(double oleDate);
-double oleFromUnix(std::time_t t);   // local time
+double oleFromUnix(std::time_t t);  // local time
 std::time_t unixFromOle(double oleDate);
 
 // Formats with the classic tokens: yyyy yy mmmm mmm mm m dddd ddd dd d hh h nn n ss s;

@@ -329,7 +329,8 @@ int replaceFile(std::string_view path, std::string_view bytes)
             std::free(real);
         }
     }
-    const int error = replaceWithNewFile(target, bytes, existed ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
+    const int error =
+        replaceWithNewFile(target, bytes, existed ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
     return error ? error : kSuccess;
 }
 
@@ -347,8 +348,8 @@ int setReadOnly(std::string_view path, bool readOnly)
     struct stat st;
     if (stat(resolved.c_str(), &st) != 0)
         return errno;
-    const mode_t mode = readOnly ? (st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH))
-                                 : (st.st_mode | S_IWUSR);
+    const mode_t mode =
+        readOnly ? (st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
     return chmod(resolved.c_str(), mode & 07777) == 0 ? kSuccess : errno;
 }
 

@@ -37,8 +37,8 @@ int setModificationTime(std::string_view path, double oleDate);
 // over it, so the target is never left half written. EISDIR for folders, EINVAL for a
 // file onto itself.
 int copyFile(std::string_view source, std::string_view target);
-int removeFile(std::string_view path);   // kSuccess when gone afterwards (also when never there); EISDIR for a folder
-int makeDir(std::string_view path);      // one level, trailing separator optional; kSuccess when it exists afterwards
+int removeFile(std::string_view path);  // kSuccess when gone afterwards (also when never there); EISDIR for a folder
+int makeDir(std::string_view path);     // one level, trailing separator optional; kSuccess when it exists afterwards
 // Renames or moves a file or folder (a file also to another file system). EEXIST when the
 // target exists: an existing file is never replaced. A change of case only is allowed.
 int renameFile(std::string_view from, std::string_view to);
@@ -71,8 +71,7 @@ enum class ListKind { Files, Folders, Both };
 // ('?' one character, '*' any run; ASCII case-insensitive; blanks around a pattern are
 // ignored; "*.*" and an empty list mean every name), hidden entries included, "." and
 // ".." never, sorted by name (byte order of the lower-cased names). Links are followed.
-std::vector<DirEntry> listFolder(std::string_view folder, std::string_view patterns,
-                                 ListKind kind = ListKind::Files);
+std::vector<DirEntry> listFolder(std::string_view folder, std::string_view patterns, ListKind kind = ListKind::Files);
 // The same, but nullopt when the folder cannot be listed (missing, not a folder,
 // unreadable, or reading it fails part-way) rather than an empty list.
 std::optional<std::vector<DirEntry>> tryListFolder(std::string_view folder, std::string_view patterns,

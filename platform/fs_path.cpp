@@ -108,8 +108,7 @@ std::vector<DirEntry> listFolder(std::string_view folder, std::string_view patte
     return tryListFolder(folder, patterns, kind).value_or(std::vector<DirEntry>{});
 }
 
-std::optional<std::vector<DirEntry>> tryListFolder(std::string_view folder, std::string_view patterns,
-                                                   ListKind kind)
+std::optional<std::vector<DirEntry>> tryListFolder(std::string_view folder, std::string_view patterns, ListKind kind)
 {
     std::vector<std::string> wanted;
     std::size_t pos = 0;

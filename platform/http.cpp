@@ -37,10 +37,12 @@ struct CurlApi {
     decltype(&::curl_free) free = nullptr;
 };
 
-CurlApi loadCurl() {
+CurlApi loadCurl()
+{
     CurlApi a;
     void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return a;
+    if (!lib)
+        return a;
     bool ok = true;
     auto get = [&](auto& fn, const char* name) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
@@ -66,12 +68,14 @@ CurlApi loadCurl() {
     get(a.url_cleanup, "curl_url_cleanup");
     get(a.free, "curl_free");
     a.loaded = ok;
-    if (ok) a.global_init(CURL_GLOBAL_DEFAULT);
+    if (ok)
+        a.global_init(CURL_GLOBAL_DEFAULT);
     return a;
 }
 
 // Loaded once (thread-safe); the library stays loaded for the life of the program.
-const CurlApi& api() {
+const CurlApi& api()
+{
     static const CurlApi instance = loadCurl();
     return instance;
 }
@@ -83,24 +87,32 @@ class HttpRequestRun {
 public:
     HttpRequestRun(const HttpOptions& o, HttpCancel* c) : options(o), cancel(c) {}
 
-    void progress(HttpProgress p) {
-        if (options.onProgress) options.onProgress(p);
+    void progress(HttpProgress p)
+    {
+        if (options.onProgress)
+            options.onProgress(p);
     }
-    bool cancelled() {
-        if (!stopRequested && options.stopRequested && options.stopRequested()) stopRequested = true;
+    bool cancelled()
+    {
+        if (!stopRequested && options.stopRequested && options.stopRequested())
+            stopRequested = true;
         return stopRequested || (cancel && cancel->cancelled());
     }
-    void attach(CURLM* multi) {
-        if (!cancel) return;
+    void attach(CURLM* multi)
+    {
+        if (!cancel)
+            return;
         std::lock_guard lock(cancel->lock_);
         cancel->multi_ = multi;
     }
     void detach() { attach(nullptr); }
 
-    static size_t onWrite(char* data, size_t size, size_t count, void* self) {
+    static size_t onWrite(char* data, size_t size, size_t count, void* self)
+    {
         auto* run = static_cast<HttpRequestRun*>(self);
         size_t length = size * count;
-        if (run->cancelled()) return 0;
+        if (run->cancelled())
+            return 0;
         run->received += length;
         if (run->received > run->options.maxBodyBytes) {
             run->tooLarge = true;
@@ -116,10 +128,12 @@ public:
         }
         return length;
     }
-    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
         auto* run = static_cast<HttpRequestRun*>(self);
         size_t length = size * count;
-        if (run->cancelled()) return 0;
+        if (run->cancelled())
+            return 0;
         if (!run->headersSeen) {
             run->headersSeen = true;
             run->progress(HttpProgress::Sent);
@@ -138,16 +152,19 @@ public:
         }
         return length;
     }
-    static curl_socket_t onOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+    static curl_socket_t onOpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+    {
         auto* run = static_cast<HttpRequestRun*>(self);
         run->progress(HttpProgress::Connecting);
         return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
-    static int onPrereq(void* self, char*, char*, int, int) {
+    static int onPrereq(void* self, char*, char*, int, int)
+    {
         static_cast<HttpRequestRun*>(self)->progress(HttpProgress::Sending);
         return CURL_PREREQFUNC_OK;
     }
-    static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
         auto* run = static_cast<HttpRequestRun*>(self);
         return run->cancelled() ? 1 : 0;
     }
@@ -164,22 +181,28 @@ public:
     bool stoppedByReader = false;
 };
 
-void HttpCancel::cancel() {
+void HttpCancel::cancel()
+{
     cancelled_ = true;
     std::lock_guard lock(lock_);
-    if (multi_) api().multi_wakeup(static_cast<CURLM*>(multi_));
+    if (multi_)
+        api().multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void HttpCancel::reset() { cancelled_ = false; }
 
-bool parseUrl(const std::string& url, UrlParts& parts) {
-    if (!api().loaded) return false;
+bool parseUrl(const std::string& url, UrlParts& parts)
+{
+    if (!api().loaded)
+        return false;
     CURLU* u = api().url();
-    if (!u) return false;
+    if (!u)
+        return false;
     bool ok = api().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
     auto get = [&](CURLUPart part, std::string& out, unsigned flags = 0) {
         char* text = nullptr;
-        if (api().url_get(u, part, &text, flags) != CURLUE_OK) return false;
+        if (api().url_get(u, part, &text, flags) != CURLUE_OK)
+            return false;
         out = text;
         api().free(text);
         return true;
@@ -189,14 +212,16 @@ bool parseUrl(const std::string& url, UrlParts& parts) {
          get(CURLUPART_PATH, parts.object) && get(CURLUPART_PORT, port, CURLU_DEFAULT_PORT);
     if (ok) {
         std::string query;
-        if (get(CURLUPART_QUERY, query)) parts.object += "?" + query;
+        if (get(CURLUPART_QUERY, query))
+            parts.object += "?" + query;
         parts.port = std::atoi(port.c_str());
     }
     api().url_cleanup(u);
     return ok;
 }
 
-HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCancel* cancel) {
+HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCancel* cancel)
+{
     HttpRequestRun run(options, cancel);
     if (!api().loaded) {
         run.result.error = "The HTTP client library (libcurl) could not be loaded.";
@@ -206,8 +231,10 @@ HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCance
     run.easy = easy;
     CURLM* multi = api().multi_init();
     if (!easy || !multi) {
-        if (easy) api().easy_cleanup(easy);
-        if (multi) api().multi_cleanup(multi);
+        if (easy)
+            api().easy_cleanup(easy);
+        if (multi)
+            api().multi_cleanup(multi);
         run.result.error = "The HTTP client could not be started.";
         return run.result;
     }
@@ -219,7 +246,8 @@ HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCance
     api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
     api().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    if (!options.userAgent.empty()) api().easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
+    if (!options.userAgent.empty())
+        api().easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
     api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequestRun::onWrite);
     api().easy_setopt(easy, CURLOPT_WRITEDATA, &run);
     api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequestRun::onHeader);
@@ -245,8 +273,10 @@ HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCance
         }
         int queuedMessages = 0;
         while (CURLMsg* msg = api().multi_info_read(multi, &queuedMessages))
-            if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-        if (!running || run.cancelled()) break;
+            if (msg->msg == CURLMSG_DONE)
+                code = msg->data.result;
+        if (!running || run.cancelled())
+            break;
         api().multi_poll(multi, nullptr, 0, pollMs, nullptr);
     }
     run.detach();
@@ -267,7 +297,8 @@ HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCance
     api().multi_remove_handle(multi, easy);
     api().easy_cleanup(easy);
     api().multi_cleanup(multi);
-    if (!run.result.ok) run.result.body.clear();
+    if (!run.result.ok)
+        run.result.body.clear();
     return run.result;
 }
 

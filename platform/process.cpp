@@ -179,8 +179,7 @@ StartResult startProcess(const std::vector<std::string>& argv, const ProcessOpti
             result.error = EINVAL;
             return result;
         }
-    if (options.workingFolder.find('\0') != std::string::npos ||
-        options.stdoutPath.find('\0') != std::string::npos) {
+    if (options.workingFolder.find('\0') != std::string::npos || options.stdoutPath.find('\0') != std::string::npos) {
         result.error = EINVAL;
         return result;
     }
@@ -267,9 +266,12 @@ bool isProcessRunning(int pid)
         std::lock_guard lock(gReapedMutex);
         int code;
         switch (reapLocked(pid, code)) {
-        case ChildState::Ended: return false;
-        case ChildState::Running: return true;
-        case ChildState::NotChild: break;
+        case ChildState::Ended:
+            return false;
+        case ChildState::Running:
+            return true;
+        case ChildState::NotChild:
+            break;
         }
     }
     // Not a child of ours: it exists while a signal could reach it and it is no zombie.

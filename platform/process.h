@@ -10,15 +10,15 @@
 namespace platform {
 
 struct ProcessOptions {
-    std::string workingFolder;    // empty: inherit; resolved case-insensitively
-    std::string stdoutPath;       // empty: inherit; else stdout (and stderr) go to this file
-    bool appendStdout = false;    // append to stdoutPath instead of truncating it
-    bool detached = true;         // own session, stdin from /dev/null; outlives its starter
+    std::string workingFolder;  // empty: inherit; resolved case-insensitively
+    std::string stdoutPath;     // empty: inherit; else stdout (and stderr) go to this file
+    bool appendStdout = false;  // append to stdoutPath instead of truncating it
+    bool detached = true;       // own session, stdin from /dev/null; outlives its starter
 };
 
 struct StartResult {
-    int pid = 0;     // > 0 when started
-    int error = 0;   // errno value when not started (ENOENT for a missing program)
+    int pid = 0;    // > 0 when started
+    int error = 0;  // errno value when not started (ENOENT for a missing program)
     bool ok() const { return pid > 0; }
 };
 

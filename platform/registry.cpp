@@ -234,8 +234,7 @@ std::optional<std::uint32_t> Registry::getNumber(std::string_view key, std::stri
     return snapshot().getNumber(key, name);
 }
 
-std::optional<std::vector<std::string>> Registry::getMultiString(std::string_view key,
-                                                                 std::string_view name) const
+std::optional<std::vector<std::string>> Registry::getMultiString(std::string_view key, std::string_view name) const
 {
     return snapshot().getMultiString(key, name);
 }

@@ -77,8 +77,7 @@ const Key* findKey(const Key& root, std::string_view path)
     return key;
 }
 
-template <typename Parts>
-Key* makeKey(Key& root, const Parts& parts)
+template <typename Parts> Key* makeKey(Key& root, const Parts& parts)
 {
     Key* key = &root;
     for (const auto& part : parts) {
@@ -113,10 +112,7 @@ const RegValue* findValue(const Key& key, std::string_view name)
 
 // --- text form ---
 
-bool needsEscape(unsigned char c)
-{
-    return c < 0x20 || c == 0x7f || c == '%' || c == '"' || c == '[' || c == ']';
-}
+bool needsEscape(unsigned char c) { return c < 0x20 || c == 0x7f || c == '%' || c == '"' || c == '[' || c == ']'; }
 
 void appendEscaped(std::string& out, std::string_view text)
 {
@@ -319,8 +315,7 @@ std::optional<std::uint32_t> RegistryTree::getNumber(std::string_view key, std::
     return v && v->type == RegType::Number ? std::optional(v->number) : std::nullopt;
 }
 
-std::optional<std::vector<std::string>> RegistryTree::getMultiString(std::string_view key,
-                                                                     std::string_view name) const
+std::optional<std::vector<std::string>> RegistryTree::getMultiString(std::string_view key, std::string_view name) const
 {
     const RegValue* v = value(key, name);
     return v && v->type == RegType::MultiString ? std::optional(v->list) : std::nullopt;

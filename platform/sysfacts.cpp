@@ -20,59 +20,73 @@ namespace {
 
 // At most maxBytes from the start of a file; /proc files report no size, so read until
 // the end or the cap, whichever comes first.
-std::optional<std::string> readPrefix(const std::string& path, std::size_t maxBytes) {
+std::optional<std::string> readPrefix(const std::string& path, std::size_t maxBytes)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     std::string data;
     char buffer[4096];
     while (data.size() < maxBytes) {
         const std::size_t want = std::min(sizeof buffer, maxBytes - data.size());
         const ssize_t n = ::read(fd, buffer, want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         data.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return data;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+std::string_view trimBlanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
 // Calls fn(line) for each line of text until it returns false.
-template <class Fn>
-void eachLine(std::string_view text, Fn fn) {
+template <class Fn> void eachLine(std::string_view text, Fn fn)
+{
     while (!text.empty()) {
         const auto end = text.find('\n');
         const std::string_view line = text.substr(0, end);
-        if (!fn(line) || end == std::string_view::npos) return;
+        if (!fn(line) || end == std::string_view::npos)
+            return;
         text.remove_prefix(end + 1);
     }
 }
 
 // A decimal number at the start of s ("2600.000"); nullopt when s does not start with a digit.
-std::optional<double> leadingNumber(std::string_view s) {
-    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
+std::optional<double> leadingNumber(std::string_view s)
+{
+    if (s.empty() || s.front() < '0' || s.front() > '9')
+        return std::nullopt;
     double value = 0;
     std::size_t i = 0;
-    for (; i < s.size() && i < 18 && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10 + (s[i] - '0');
+    for (; i < s.size() && i < 18 && s[i] >= '0' && s[i] <= '9'; ++i)
+        value = value * 10 + (s[i] - '0');
     if (i < s.size() && s[i] == '.') {
         double scale = 0.1;
-        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) value += (s[i] - '0') * scale;
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+            value += (s[i] - '0') * scale;
     }
     return value;
 }
 
 }  // namespace
 
-std::string osReleaseValue(std::string_view text, std::string_view key) {
+std::string osReleaseValue(std::string_view text, std::string_view key)
+{
     std::string value;
     eachLine(text, [&](std::string_view line) {
         line = trimBlanks(line);
-        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') return true;
+        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=')
+            return true;
         std::string_view v = line.substr(key.size() + 1);
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
@@ -82,7 +96,8 @@ std::string osReleaseValue(std::string_view text, std::string_view key) {
     return value;
 }
 
-OsFacts osFacts() {
+OsFacts osFacts()
+{
     OsFacts facts;
     struct utsname names {};
     const bool haveUname = ::uname(&names) == 0;
@@ -91,12 +106,14 @@ OsFacts osFacts() {
         facts.detail = std::string(names.sysname) + " " + names.machine;
     }
     std::optional<std::string> release = readPrefix("/etc/os-release", 16384);
-    if (!release) release = readPrefix("/usr/lib/os-release", 16384);
+    if (!release)
+        release = readPrefix("/usr/lib/os-release", 16384);
     if (release) {
         facts.name = osReleaseValue(*release, "NAME");
         facts.version = osReleaseValue(*release, "VERSION_ID");
     }
-    if (facts.name.empty() && haveUname) facts.name = names.sysname;
+    if (facts.name.empty() && haveUname)
+        facts.name = names.sysname;
     if (facts.version.empty() && haveUname) {
         // major.minor of the kernel release "6.1.0-18-amd64"
         const std::string_view r = names.release;
@@ -107,44 +124,57 @@ OsFacts osFacts() {
     return facts;
 }
 
-long cpuMhzFromCpuInfo(std::string_view text) {
+long cpuMhzFromCpuInfo(std::string_view text)
+{
     long mhz = 0;
     eachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || trimBlanks(line.substr(0, colon)) != "cpu MHz") return true;
+        if (colon == std::string_view::npos || trimBlanks(line.substr(0, colon)) != "cpu MHz")
+            return true;
         const auto value = leadingNumber(trimBlanks(line.substr(colon + 1)));
-        if (value && *value < 1e7) mhz = std::lround(*value);
+        if (value && *value < 1e7)
+            mhz = std::lround(*value);
         return false;
     });
     return mhz;
 }
 
-long cpuMhz() {
+long cpuMhz()
+{
     // The rated top speed where the kernel reports one, else the current speed.
     if (const auto khz = readPrefix("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", 64)) {
         const auto value = leadingNumber(trimBlanks(*khz));
-        if (value && *value > 0 && *value < 1e10) return std::lround(*value / 1000.0);
+        if (value && *value > 0 && *value < 1e10)
+            return std::lround(*value / 1000.0);
     }
-    if (const auto info = readPrefix("/proc/cpuinfo", 1 << 16)) return cpuMhzFromCpuInfo(*info);
+    if (const auto info = readPrefix("/proc/cpuinfo", 1 << 16))
+        return cpuMhzFromCpuInfo(*info);
     return 0;
 }
 
-std::optional<MemoryFacts> memoryFactsFromMeminfo(std::string_view text) {
+std::optional<MemoryFacts> memoryFactsFromMeminfo(std::string_view text)
+{
     std::optional<double> totalKb, availableKb, freeKb;
     eachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) return true;
+        if (colon == std::string_view::npos)
+            return true;
         const std::string_view key = line.substr(0, colon);
         const auto value = leadingNumber(trimBlanks(line.substr(colon + 1)));
-        if (key == "MemTotal") totalKb = value;
-        else if (key == "MemAvailable") availableKb = value;
-        else if (key == "MemFree") freeKb = value;
+        if (key == "MemTotal")
+            totalKb = value;
+        else if (key == "MemAvailable")
+            availableKb = value;
+        else if (key == "MemFree")
+            freeKb = value;
         return true;
     });
-    if (!availableKb) availableKb = freeKb;  // kernels before 3.14
+    if (!availableKb)
+        availableKb = freeKb;  // kernels before 3.14
     // Up to 2^50 kB (an exabyte) keeps the byte counts inside 64 bits.
     constexpr double kMaxKb = 1125899906842624.0;
-    if (!totalKb || !availableKb || *totalKb <= 0 || *totalKb > kMaxKb || *availableKb > *totalKb) return std::nullopt;
+    if (!totalKb || !availableKb || *totalKb <= 0 || *totalKb > kMaxKb || *availableKb > *totalKb)
+        return std::nullopt;
     MemoryFacts facts;
     facts.totalBytes = static_cast<std::uint64_t>(*totalKb) * 1024;
     facts.availableBytes = static_cast<std::uint64_t>(*availableKb) * 1024;
@@ -152,81 +182,104 @@ std::optional<MemoryFacts> memoryFactsFromMeminfo(std::string_view text) {
     return facts;
 }
 
-std::optional<MemoryFacts> memoryFacts() {
+std::optional<MemoryFacts> memoryFacts()
+{
     const auto text = readPrefix("/proc/meminfo", 1 << 16);
     return text ? memoryFactsFromMeminfo(*text) : std::nullopt;
 }
 
-std::vector<std::string> processNames(std::size_t limit, const std::string& procRoot) {
+std::vector<std::string> processNames(std::size_t limit, const std::string& procRoot)
+{
     std::vector<std::string> names;
     DIR* dir = ::opendir(procRoot.c_str());
-    if (!dir) return names;
+    if (!dir)
+        return names;
     while (names.size() < limit) {
         const dirent* entry = ::readdir(dir);
-        if (!entry) break;
+        if (!entry)
+            break;
         const std::string_view id = entry->d_name;
-        if (id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
         // A process that ended since the listing simply has no name to read.
         auto comm = readPrefix(procRoot + "/" + std::string(id) + "/comm", 256);
-        if (!comm) continue;
-        if (!comm->empty() && comm->back() == '\n') comm->pop_back();
+        if (!comm)
+            continue;
+        if (!comm->empty() && comm->back() == '\n')
+            comm->pop_back();
         // Any process can name itself; a line break in a name must not forge log lines.
         for (char& c : *comm)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
         names.push_back(std::move(*comm));
     }
     ::closedir(dir);
     return names;
 }
 
-std::optional<std::string> firstIpv4Address() {
+std::optional<std::string> firstIpv4Address()
+{
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return std::nullopt;
+    if (::getifaddrs(&list) != 0)
+        return std::nullopt;
     std::string address;
     for (const ifaddrs* i = list; i && address.empty(); i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-        if ((i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP)) continue;
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        if ((i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP))
+            continue;
         char text[INET_ADDRSTRLEN] = {};
         const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) address = text;
+        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            address = text;
     }
     ::freeifaddrs(list);
     return address;
 }
 
-bool isDottedIpv4(std::string_view text) {
+bool isDottedIpv4(std::string_view text)
+{
     int parts = 0;
     while (true) {
         std::size_t digits = 0;
         int value = 0;
         while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
             value = value * 10 + (text[digits] - '0');
-            if (++digits > 3) return false;
+            if (++digits > 3)
+                return false;
         }
-        if (digits == 0 || value > 255 || (digits > 1 && text[0] == '0')) return false;
+        if (digits == 0 || value > 255 || (digits > 1 && text[0] == '0'))
+            return false;
         ++parts;
         text.remove_prefix(digits);
-        if (text.empty()) return parts == 4;
-        if (text.front() != '.' || parts == 4) return false;
+        if (text.empty())
+            return parts == 4;
+        if (text.front() != '.' || parts == 4)
+            return false;
         text.remove_prefix(1);
     }
 }
 
-LocaleCodes localeCodesOf(std::string_view name) {
+LocaleCodes localeCodesOf(std::string_view name)
+{
     LocaleCodes codes;
     name = name.substr(0, name.find_first_of(".@"));
     const auto bar = name.find('_');
     const std::string_view language = name.substr(0, bar);
-    if (language.empty() || language.size() > 8 || language == "C" || language == "POSIX") return codes;
+    if (language.empty() || language.size() > 8 || language == "C" || language == "POSIX")
+        return codes;
     codes.language.assign(language);
-    if (bar != std::string_view::npos) codes.country.assign(name.substr(bar + 1, 8));
+    if (bar != std::string_view::npos)
+        codes.country.assign(name.substr(bar + 1, 8));
     return codes;
 }
 
-LocaleCodes localeCodes() {
+LocaleCodes localeCodes()
+{
     for (const char* variable : {"LC_ALL", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value && *value) return localeCodesOf(value);
+        if (value && *value)
+            return localeCodesOf(value);
     }
     return {};
 }

@@ -54,7 +54,7 @@ struct LocaleCodes {
     std::string language;
     std::string country;
 };
-LocaleCodes localeCodes();  // LC_ALL, else LANG
+LocaleCodes localeCodes();                               // LC_ALL, else LANG
 LocaleCodes localeCodesOf(std::string_view localeName);  // "en_US.UTF-8@euro"
 
 }  // namespace platform

@@ -22,7 +22,8 @@ std::string formatIpv4(std::uint32_t address, bool padded = false);
 // Dotted text or a DNS name; the first IPv4 address found. Blocks on DNS.
 bool resolveIpv4(const std::string& host, std::uint32_t& address);
 // Network-order address from four octets (a.b.c.d).
-constexpr std::uint32_t ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+constexpr std::uint32_t ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
     // The bytes a b c d in memory, read as a host integer.
     if constexpr (std::endian::native == std::endian::little)
         return std::uint32_t(a) | std::uint32_t(b) << 8 | std::uint32_t(c) << 16 | std::uint32_t(d) << 24;
@@ -50,8 +51,7 @@ public:
     bool sendTo(const Ipv4Endpoint& to, const void* data, std::size_t length);
     // At most capacity bytes are stored; longer datagrams are cut (length = stored bytes).
     // timeoutMs < 0 waits without limit.
-    Status receive(void* buffer, std::size_t capacity, std::size_t& length, Ipv4Endpoint& from,
-                   int timeoutMs = -1);
+    Status receive(void* buffer, std::size_t capacity, std::size_t& length, Ipv4Endpoint& from, int timeoutMs = -1);
     void interrupt();
 
 private:

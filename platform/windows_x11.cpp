@@ -27,8 +27,7 @@ struct X11 {
     bool loaded = false;
 };
 
-template <typename F>
-bool bind(void* lib, const char* name, F& out)
+template <typename F> bool bind(void* lib, const char* name, F& out)
 {
     out = reinterpret_cast<F>(dlsym(lib, name));
     return out != nullptr;
@@ -61,9 +60,10 @@ std::mutex lookupLock;  // the error handler is process-wide
 class Lookup {
 public:
     Lookup(const X11& api, Display* display, std::string_view title)
-        : api_(api), display_(display), title_(title),
-          netWmName_(api.internAtom(display, "_NET_WM_NAME", False)),
-          utf8_(api.internAtom(display, "UTF8_STRING", False)) {}
+        : api_(api), display_(display), title_(title), netWmName_(api.internAtom(display, "_NET_WM_NAME", False)),
+          utf8_(api.internAtom(display, "UTF8_STRING", False))
+    {
+    }
 
     bool titled(Window w) const
     {

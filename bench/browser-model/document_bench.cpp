@@ -20,13 +20,26 @@ constexpr int kRules = 20;
 
 // The info keys a QuakeWorld server (mvdsv with ktx) sends, with values of typical size.
 const char* const kRuleSet[kRules][2] = {
-    {"*version", "MVDSV 0.36"}, {"*z_ext", "511"},          {"*admin", "admin@quake.example.org"},
-    {"*gamedir", "qw"},         {"*progs", "so"},           {"ktxver", "1.42"},
-    {"maxclients", "8"},        {"maxspectators", "12"},    {"fraglimit", "0"},
-    {"timelimit", "20"},        {"teamplay", "2"},          {"deathmatch", "1"},
-    {"watervis", "1"},          {"maxfps", "77"},           {"sv_antilag", "2"},
-    {"mode", "team"},           {"status", "Standby"},      {"needpass", "0"},
-    {"samelevel", "2"},         {"hostname", "Frag Central | KTX team"},
+    {"*version", "MVDSV 0.36"},
+    {"*z_ext", "511"},
+    {"*admin", "admin@quake.example.org"},
+    {"*gamedir", "qw"},
+    {"*progs", "so"},
+    {"ktxver", "1.42"},
+    {"maxclients", "8"},
+    {"maxspectators", "12"},
+    {"fraglimit", "0"},
+    {"timelimit", "20"},
+    {"teamplay", "2"},
+    {"deathmatch", "1"},
+    {"watervis", "1"},
+    {"maxfps", "77"},
+    {"sv_antilag", "2"},
+    {"mode", "team"},
+    {"status", "Standby"},
+    {"needpass", "0"},
+    {"samelevel", "2"},
+    {"hostname", "Frag Central | KTX team"},
 };
 
 DocumentModel bigDocument()
@@ -37,9 +50,10 @@ DocumentModel bigDocument()
         group->name = "Group " + std::to_string(g);
         for (int s = 0; s < kServersPerGroup; ++s) {
             const int n = g * kServersPerGroup + s;
-            auto server = std::make_unique<CQServer>(
-                ipFromOctets(10, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)),
-                27500, kQuakeWorld);
+            auto server = std::make_unique<CQServer>(ipFromOctets(10, static_cast<std::uint8_t>(n >> 16),
+                                                                  static_cast<std::uint8_t>(n >> 8),
+                                                                  static_cast<std::uint8_t>(n)),
+                                                     27500, kQuakeWorld);
             server->name = "QuakeWorld server #" + std::to_string(n);
             server->map = "dm" + std::to_string(n % 7);
             server->ping = 10 + n % 300;
@@ -89,9 +103,9 @@ void BM_LoadDocument(benchmark::State& state)
         const PlayerPoolStats poolAfter = playerPoolStats();
         if (!loaded.ok)
             state.SkipWithError("load failed");
-        const double held = static_cast<double>(heapAfter - heapBefore)
-            - static_cast<double>(poolAfter.reservedBytes - poolBefore.reservedBytes)
-            + static_cast<double>((poolAfter.slotsInUse - poolBefore.slotsInUse) * poolAfter.slotBytes);
+        const double held = static_cast<double>(heapAfter - heapBefore) -
+                            static_cast<double>(poolAfter.reservedBytes - poolBefore.reservedBytes) +
+                            static_cast<double>((poolAfter.slotsInUse - poolBefore.slotsInUse) * poolAfter.slotBytes);
         heapRatio = held / static_cast<double>(bytes.size());
         benchmark::DoNotOptimize(loaded);
         state.PauseTiming();

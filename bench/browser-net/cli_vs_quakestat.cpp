@@ -18,25 +18,29 @@
 using namespace peers;
 using Clock = std::chrono::steady_clock;
 
-static double runOnce(const std::vector<std::string>& argv) {
+static double runOnce(const std::vector<std::string>& argv)
+{
     auto t0 = Clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1), ::dup2(null, 2);
         std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execv(args[0], args.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string cli = argc > 1 ? argv[1] : PELLIX_CLI;
     int runs = argc > 2 ? std::max(1, std::min(500, std::atoi(argv[2]))) : 50;
     std::string mvdsv = findProgram("mvdsv"), quakestat = findProgram("quakestat");
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
         return v[v.size() / 2];
     };
     double m1 = median(ours), m2 = median(theirs);
-    std::printf("runs %d\npellix-cli median %.2f ms\nquakestat median %.2f ms\nratio pellix-cli/quakestat %.2f\n",
-                runs, m1, m2, m1 / m2);
+    std::printf("runs %d\npellix-cli median %.2f ms\nquakestat median %.2f ms\nratio pellix-cli/quakestat %.2f\n", runs,
+                m1, m2, m1 / m2);
     return 0;
 }

@@ -16,14 +16,17 @@ using peers::Packet;
 
 namespace {
 
-Packet capture(const char* name) {
+Packet capture(const char* name)
+{
     std::ifstream in(std::string(REPLY_CORPUS) + "/" + name, std::ios::binary);
     return Packet(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-peers::FakeServerConfig busyServer() {
+peers::FakeServerConfig busyServer()
+{
     peers::FakeServerConfig c;
-    for (int i = 0; i < 20; ++i) c.rules.emplace_back("rule" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        c.rules.emplace_back("rule" + std::to_string(i), std::to_string(i));
     for (int i = 0; i < 16; ++i) {
         peers::FakePlayer p;
         p.name = "player\xC1\xE2" + std::to_string(i);
@@ -34,9 +37,10 @@ peers::FakeServerConfig busyServer() {
     return c;
 }
 
-template <typename F>
-void run(benchmark::State& state, const Packet& reply, F decode) {
-    for (auto _ : state) benchmark::DoNotOptimize(decode(Bytes(reply)));
+template <typename F> void run(benchmark::State& state, const Packet& reply, F decode)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decode(Bytes(reply)));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(reply.size()));
 }
 
@@ -45,20 +49,28 @@ void run(benchmark::State& state, const Packet& reply, F decode) {
 static void BM_ServerInfoReply(benchmark::State& s) { run(s, capture("nq_serverinfo_dp.bin"), decodeServerInfoReply); }
 static void BM_RuleReply(benchmark::State& s) { run(s, capture("nq_rule_dp.bin"), decodeRuleReply); }
 static void BM_PlayerReply(benchmark::State& s) { run(s, capture("nq_player_dp.bin"), decodePlayerReply); }
-static void QuakeWorldStatusMvdsv(benchmark::State& s) { run(s, capture("qw_status_mvdsv.bin"), decodeQuakeWorldStatus); }
-static void QuakeWorldStatus16Players(benchmark::State& s) {
+static void QuakeWorldStatusMvdsv(benchmark::State& s)
+{
+    run(s, capture("qw_status_mvdsv.bin"), decodeQuakeWorldStatus);
+}
+static void QuakeWorldStatus16Players(benchmark::State& s)
+{
     run(s, FakeGameServer::quakeWorldStatus(busyServer()), decodeQuakeWorldStatus);
 }
-static void Quake2Status16Players(benchmark::State& s) {
+static void Quake2Status16Players(benchmark::State& s)
+{
     run(s, FakeGameServer::quake2Status(busyServer()), decodeQuake2Status);
 }
 static void Quake2Info(benchmark::State& s) { run(s, FakeGameServer::quake2Info(busyServer()), decodeQuake2InfoMap); }
-static void MasterReply340Servers(benchmark::State& s) {
+static void MasterReply340Servers(benchmark::State& s)
+{
     std::vector<platform::Ipv4Endpoint> list;
-    for (int i = 0; i < 340; ++i) list.push_back({std::uint32_t(i * 7919), std::uint16_t(27500 + i)});
+    for (int i = 0; i < 340; ++i)
+        list.push_back({std::uint32_t(i * 7919), std::uint16_t(27500 + i)});
     run(s, FakeGameServer::masterReply(list), decodeMasterReply);
 }
-static void ScanWebPage(benchmark::State& s) {
+static void ScanWebPage(benchmark::State& s)
+{
     std::string page;
     for (int i = 0; i < 500; ++i)
         page += "<tr><td>Server " + std::to_string(i) + "</td><td>10.0." + std::to_string(i % 250) + "." +

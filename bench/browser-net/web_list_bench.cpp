@@ -13,7 +13,8 @@ using namespace pellix;
 namespace {
 
 // Distinct addresses, one a line, until the page holds about bytes bytes.
-std::string pageOfAddresses(std::size_t bytes) {
+std::string pageOfAddresses(std::size_t bytes)
+{
     std::string page;
     for (std::uint32_t i = 0; page.size() < bytes; ++i)
         page += "10." + std::to_string((i >> 16) & 0xFF) + "." + std::to_string((i >> 8) & 0xFF) + "." +
@@ -21,7 +22,8 @@ std::string pageOfAddresses(std::size_t bytes) {
     return page;
 }
 
-void ScanPageIntoGroup(benchmark::State& state) {
+void ScanPageIntoGroup(benchmark::State& state)
+{
     const std::string page = pageOfAddresses(std::size_t(state.range(0)));
     std::size_t added = 0;
     for (auto _ : state) {
@@ -33,9 +35,8 @@ void ScanPageIntoGroup(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["servers"] = double(added);
-    state.counters["per_server"] =
-        benchmark::Counter(double(added) * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["per_server"] = benchmark::Counter(double(added) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(page.size()));
 }
 

@@ -24,7 +24,8 @@ namespace {
 class QuietDialogs : public ost::Dialogs {
 public:
     int messageBox(const std::string&, const std::string&, int, bool, const std::string&) override { return 1; }
-    int selectionBox(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    int selectionBox(const std::string&, const std::string&, const std::string&, const std::string&) override
+    {
         return 0;
     }
     void waitUp(const std::string&) override {}
@@ -36,9 +37,11 @@ public:
 };
 
 // A game folder as a player has it: engines, launcher files and a settings record.
-std::string MakeGameFolder() {
+std::string MakeGameFolder()
+{
     std::string base = platform::temporaryFolder() + "ost-bench-XXXXXX";
-    if (!mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(base.data()))
+        throw std::runtime_error("mkdtemp failed");
     const std::string game = base + "/Quake";
     platform::makeDir(game);
     platform::makeDir(base + "/run");
@@ -47,7 +50,8 @@ std::string MakeGameFolder() {
     // Timed as the usual start, in a week whose update check is done; should one fall
     // due all the same, it stays on this machine.
     setenv("OSTRAND_UPDATE_URL", "http://127.0.0.1:9/", 1);
-    for (const char* dir : {"/ostrand", "/ostrand/stamps"}) platform::makeDir(game + dir);
+    for (const char* dir : {"/ostrand", "/ostrand/stamps"})
+        platform::makeDir(game + dir);
     for (const char* file : {"/glvarn.exe", "/wqvarn.exe", "/glquake.exe", "/winquake.exe", "/ostrand/ostdata.bin",
                              "/ostrand/dzip.exe", "/ostrand/stamps/ostrand.stmpak"})
         platform::writeFile(game + file, std::string(4096, 'x'));
@@ -62,7 +66,8 @@ std::string MakeGameFolder() {
     return game;
 }
 
-void BM_CoreStartupToWindow(benchmark::State& state) {
+void BM_CoreStartupToWindow(benchmark::State& state)
+{
     const std::string game = MakeGameFolder();
     QuietDialogs dialogs;
     ost::SetExitHook([](int) {});
@@ -75,34 +80,38 @@ void BM_CoreStartupToWindow(benchmark::State& state) {
 BENCHMARK(BM_CoreStartupToWindow)->Unit(benchmark::kMillisecond);
 
 // The dependency check signs each library (CRC-16 over several megabytes) at every start.
-void BM_Crc16OfText(benchmark::State& state) {
+void BM_Crc16OfText(benchmark::State& state)
+{
     std::string bytes(static_cast<std::size_t>(state.range(0)), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
-    for (auto _ : state) benchmark::DoNotOptimize(ost::Crc16OfText(bytes));
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ost::Crc16OfText(bytes));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Crc16OfText)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
-void RunProgram(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder) {
+void RunProgram(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder)
+{
     for (auto _ : state) {
-        const auto started = platform::startProcess(argv, {.workingFolder = folder, .stdoutPath = "/dev/null",
-                                                           .detached = false});
+        const auto started =
+            platform::startProcess(argv, {.workingFolder = folder, .stdoutPath = "/dev/null", .detached = false});
         if (!started.ok()) {
             state.SkipWithError("cannot start the program");
             return;
         }
-        while (platform::isProcessRunning(started.pid)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (platform::isProcessRunning(started.pid))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 
-void BM_ProcessBaseline(benchmark::State& state) {
-    RunProgram(state, {"/bin/true"}, platform::temporaryFolder());
-}
+void BM_ProcessBaseline(benchmark::State& state) { RunProgram(state, {"/bin/true"}, platform::temporaryFolder()); }
 BENCHMARK(BM_ProcessBaseline)->Unit(benchmark::kMillisecond);
 
 #ifdef OST_OSTRAND_EXE
 // The whole program; until the main window exists the run ends where it would show it.
-void BM_OstrandProcess(benchmark::State& state) {
+void BM_OstrandProcess(benchmark::State& state)
+{
     const std::string game = MakeGameFolder();
     platform::copyFile(OST_OSTRAND_EXE, game + "/ostrand.exe");
     chmod((game + "/ostrand.exe").c_str(), 0755);

@@ -10,20 +10,28 @@ namespace {
 int kindOf(peers::FakeGame game)
 {
     switch (game) {
-    case peers::FakeGame::Quake: return pellix::kQuake;
-    case peers::FakeGame::Hexen2: return pellix::kHexen2;
-    case peers::FakeGame::Quake2: return pellix::kQuake2;
-    default: return pellix::kQuakeWorld;
+    case peers::FakeGame::Quake:
+        return pellix::kQuake;
+    case peers::FakeGame::Hexen2:
+        return pellix::kHexen2;
+    case peers::FakeGame::Quake2:
+        return pellix::kQuake2;
+    default:
+        return pellix::kQuakeWorld;
     }
 }
 
 const char* quakestatType(peers::FakeGame game)
 {
     switch (game) {
-    case peers::FakeGame::Quake: return "QS";
-    case peers::FakeGame::Hexen2: return "H2S";
-    case peers::FakeGame::Quake2: return "Q2S";
-    default: return "QWS";
+    case peers::FakeGame::Quake:
+        return "QS";
+    case peers::FakeGame::Hexen2:
+        return "H2S";
+    case peers::FakeGame::Quake2:
+        return "Q2S";
+    default:
+        return "QWS";
     }
 }
 
@@ -48,7 +56,8 @@ std::string writeQuakestatList(const std::string& path, const std::vector<platfo
 {
     std::string text;
     for (const auto& ep : servers)
-        text += std::string(quakestatType(game)) + " " + platform::formatIpv4(ep.address) + ":" + std::to_string(ep.port) + "\n";
+        text += std::string(quakestatType(game)) + " " + platform::formatIpv4(ep.address) + ":" +
+                std::to_string(ep.port) + "\n";
     if (platform::writeFile(path, text) != platform::kSuccess)
         return "cannot write " + path;
     return {};

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--game")
-            config.game = value == "quake" ? peers::FakeGame::Quake
+            config.game = value == "quake"    ? peers::FakeGame::Quake
                           : value == "hexen2" ? peers::FakeGame::Hexen2
                           : value == "quake2" ? peers::FakeGame::Quake2
                                               : peers::FakeGame::QuakeWorld;

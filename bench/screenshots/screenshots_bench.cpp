@@ -27,11 +27,13 @@ constexpr int kHeight = 480;
 
 class QuietDialogs : public ost::Dialogs {
 public:
-    int messageBox(const std::string&, const std::string&, int, bool, const std::string&) override {
+    int messageBox(const std::string&, const std::string&, int, bool, const std::string&) override
+    {
         ++failures;
         return 1;
     }
-    int selectionBox(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    int selectionBox(const std::string&, const std::string&, const std::string&, const std::string&) override
+    {
         return 0;
     }
     void waitUp(const std::string&) override {}
@@ -44,7 +46,8 @@ public:
 };
 
 // A screenshot-like picture: smooth shading with grain, so that the encoder has work.
-std::string Screenshot(unsigned seed) {
+std::string Screenshot(unsigned seed)
+{
     std::string tga(18, '\0');
     tga[2] = 2;
     tga[12] = static_cast<char>(kWidth & 0xFF), tga[13] = static_cast<char>(kWidth >> 8);
@@ -62,40 +65,48 @@ std::string Screenshot(unsigned seed) {
     return tga;
 }
 
-std::string ImageMagick() {
+std::string ImageMagick()
+{
     // /usr/local/bin may hold other programs named convert; take ImageMagick's own.
     for (const char* path : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
-        if (platform::isRegularFile(path)) return path;
+        if (platform::isRegularFile(path))
+            return path;
     return {};
 }
 
 class Folders {
 public:
-    Folders() {
+    Folders()
+    {
         std::string base = platform::temporaryFolder() + "ost-bench-XXXXXX";
-        if (!mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(base.data()))
+            throw std::runtime_error("mkdtemp failed");
         base_ = base;
         game_ = base + "/quake";
         platform::makeDir(game_);
         ost::SetGameFolder(game_);
         ost::CreateFolderTree();
         platform::makeDir(base + "/im");
-        for (int i = 0; i < kShots; ++i) shots_.push_back(Screenshot(static_cast<unsigned>(i + 1)));
+        for (int i = 0; i < kShots; ++i)
+            shots_.push_back(Screenshot(static_cast<unsigned>(i + 1)));
     }
     ~Folders() { std::filesystem::remove_all(base_); }
 
-    std::string shotPath(int i) const {
+    std::string shotPath(int i) const
+    {
         char name[16];
         std::snprintf(name, sizeof name, "quake%02d.tga", i);
         return game_ + "/id1/" + name;
     }
     // The twenty screenshots back in id1, and no earlier JPG files anywhere.
-    void reset() {
+    void reset()
+    {
         std::filesystem::remove_all(game_ + "/id1/jpgshots");
         platform::makeDir(game_ + "/id1/jpgshots");
         std::filesystem::remove_all(base_ + "/im");
         platform::makeDir(base_ + "/im");
-        for (int i = 0; i < kShots; ++i) platform::writeFile(shotPath(i), shots_[i]);
+        for (int i = 0; i < kShots; ++i)
+            platform::writeFile(shotPath(i), shots_[i]);
     }
     std::string imOut(const std::string& name) const { return base_ + "/im/" + name; }
 
@@ -104,19 +115,25 @@ private:
     std::vector<std::string> shots_;
 };
 
-Folders& Shared() {
+Folders& Shared()
+{
     static Folders folders;
     return folders;
 }
 
-bool RunAndWait(const std::vector<std::string>& argv) {
-    const auto started = platform::startProcess(argv, {.workingFolder = {}, .stdoutPath = "/dev/null", .detached = false});
-    if (!started.ok()) return false;
-    while (platform::isProcessRunning(started.pid)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+bool RunAndWait(const std::vector<std::string>& argv)
+{
+    const auto started =
+        platform::startProcess(argv, {.workingFolder = {}, .stdoutPath = "/dev/null", .detached = false});
+    if (!started.ok())
+        return false;
+    while (platform::isProcessRunning(started.pid))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     return platform::exitCodeOf(started.pid) == 0;
 }
 
-void BM_LauncherConvertScreenshots(benchmark::State& state) {
+void BM_LauncherConvertScreenshots(benchmark::State& state)
+{
     Folders& folders = Shared();
     QuietDialogs dialogs;
     for (auto _ : state) {
@@ -125,13 +142,16 @@ void BM_LauncherConvertScreenshots(benchmark::State& state) {
         state.ResumeTiming();
         ost::ConvertScreenshots(dialogs);
     }
-    if (dialogs.failures) state.SkipWithError("a screenshot was not converted");
+    if (dialogs.failures)
+        state.SkipWithError("a screenshot was not converted");
     state.SetItemsProcessed(state.iterations() * kShots);
 }
 
-void BM_ImageMagickPerFile(benchmark::State& state) {
+void BM_ImageMagickPerFile(benchmark::State& state)
+{
     const std::string convert = ImageMagick();
-    if (convert.empty()) return state.SkipWithError("ImageMagick is not installed");
+    if (convert.empty())
+        return state.SkipWithError("ImageMagick is not installed");
     Folders& folders = Shared();
     for (auto _ : state) {
         state.PauseTiming();
@@ -145,18 +165,22 @@ void BM_ImageMagickPerFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kShots);
 }
 
-void BM_ImageMagickOneProcess(benchmark::State& state) {
+void BM_ImageMagickOneProcess(benchmark::State& state)
+{
     const std::string convert = ImageMagick();
-    if (convert.empty()) return state.SkipWithError("ImageMagick is not installed");
+    if (convert.empty())
+        return state.SkipWithError("ImageMagick is not installed");
     Folders& folders = Shared();
     for (auto _ : state) {
         state.PauseTiming();
         folders.reset();
         std::vector<std::string> argv = {convert};
-        for (int i = 0; i < kShots; ++i) argv.push_back(folders.shotPath(i));
+        for (int i = 0; i < kShots; ++i)
+            argv.push_back(folders.shotPath(i));
         argv.insert(argv.end(), {"-quality", "75", folders.imOut("quake%02d.jpg")});
         state.ResumeTiming();
-        if (!RunAndWait(argv)) return state.SkipWithError("convert failed");
+        if (!RunAndWait(argv))
+            return state.SkipWithError("convert failed");
     }
     state.SetItemsProcessed(state.iterations() * kShots);
 }
@@ -169,9 +193,11 @@ BENCHMARK(BM_ImageMagickOneProcess)->Unit(benchmark::kMillisecond)->UseRealTime(
 // The console report, plus the real time per run of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const auto& run : runs)
-            if (!run.error_occurred) realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred)
+                realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> realTime;
@@ -179,7 +205,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -112,8 +112,8 @@ void printLaunch(std::ostream& out, const LaunchSettingsReply& r)
 {
     out << r.port << "  " << (r.running ? "running" : "stopped") << "  auto start " << (r.startWithAgent ? "yes" : "no")
         << "  start at " << (r.dailyStart ? clock(r.dailyStartSeconds) : std::string("not used")) << "  stop at "
-        << (r.dailyStop ? clock(r.dailyStopSeconds) : std::string("not used")) << "  started by "
-        << byWhom(r.startedBy) << "  " << display(r.commandLine) << "\n";
+        << (r.dailyStop ? clock(r.dailyStopSeconds) : std::string("not used")) << "  started by " << byWhom(r.startedBy)
+        << "  " << display(r.commandLine) << "\n";
 }
 
 int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std::uint16_t port,
@@ -205,8 +205,10 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
     SystemInfoReply s;
     if (!client.SystemInfo(host, port, s))
         return failed();
-    out << "system " << (s.platform == 2 ? (s.serverEdition ? "Windows NT Server" : "Windows NT Workstation") : "Windows 95")
-        << fmt(" %u.%u build %u\n", s.majorVersion, s.minorVersion, s.platform == 2 ? s.buildNumber : s.buildNumber & 0xFFFF)
+    out << "system "
+        << (s.platform == 2 ? (s.serverEdition ? "Windows NT Server" : "Windows NT Workstation") : "Windows 95")
+        << fmt(" %u.%u build %u\n", s.majorVersion, s.minorVersion,
+               s.platform == 2 ? s.buildNumber : s.buildNumber & 0xFFFF)
         << "computer " << (s.hasDescription ? display(s.computerName) : std::string("Unknown")) << "\n"
         << "processor " << (s.hasDescription ? display(s.processorDescription) : std::string("Unknown")) << "\n"
         << "memory " << s.physicalMemory / 1024 << " KB\n"
@@ -215,7 +217,8 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
         << "vendor " << display(s.vendor) << "\n"
         << "mmx " << ((s.featureFlags >> 23) & 1 ? "Yes" : "No") << "\n"
         << "version "
-        << (s.signature ? fmt("Model %u Stepping %u", (s.signature >> 4) & 15, s.signature & 15) : std::string("Unknown"))
+        << (s.signature ? fmt("Model %u Stepping %u", (s.signature >> 4) & 15, s.signature & 15)
+                        : std::string("Unknown"))
         << "\n";
     return 0;
 }

@@ -17,8 +17,7 @@ using PasswordPrompt = std::function<std::optional<std::string>(const std::strin
 
 // args without the program name, starting with "agent".
 int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const PasswordPrompt& prompt);
+int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const PasswordPrompt& prompt);
 std::string agentUsage();
 
 }  // namespace pellix::cli

@@ -33,34 +33,46 @@ struct Options {
     std::vector<std::string> operands;
 };
 
-std::optional<int> parseKind(const std::string& text) {
+std::optional<int> parseKind(const std::string& text)
+{
     for (int kind : {kQuake, kQuakeWorld, kHexen2, kQuake2})
-        if (text == gameName(kind)) return kind;
-    if (text == "qw") return kQuakeWorld;
-    if (text == "q2") return kQuake2;
-    if (text == "h2") return kHexen2;
+        if (text == gameName(kind))
+            return kind;
+    if (text == "qw")
+        return kQuakeWorld;
+    if (text == "q2")
+        return kQuake2;
+    if (text == "h2")
+        return kHexen2;
     return std::nullopt;
 }
 
-std::optional<int> parseNumber(const std::string& text, int low, int high) {
-    if (text.empty() || text.size() > 6) return std::nullopt;
+std::optional<int> parseNumber(const std::string& text, int low, int high)
+{
+    if (text.empty() || text.size() > 6)
+        return std::nullopt;
     int v = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         v = v * 10 + (c - '0');
     }
-    if (v < low || v > high) return std::nullopt;
+    if (v < low || v > high)
+        return std::nullopt;
     return v;
 }
 
 // Returns an error text, empty when the arguments are fine.
-std::string parse(const std::vector<std::string>& args, Options& o) {
-    if (args.empty()) return "no command given";
+std::string parse(const std::vector<std::string>& args, Options& o)
+{
+    if (args.empty())
+        return "no command given";
     o.command = args[0];
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return std::nullopt;
+            if (i + 1 >= args.size())
+                return std::nullopt;
             return args[++i];
         };
         if (a == "--json") {
@@ -70,17 +82,20 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
         } else if (a == "--game" || a == "-g") {
             auto v = value();
             auto kind = v ? parseKind(*v) : std::nullopt;
-            if (!kind) return "--game takes quake, quakeworld, hexen2 or quake2";
+            if (!kind)
+                return "--game takes quake, quakeworld, hexen2 or quake2";
             o.kind = *kind;
         } else if (a == "--timeout") {
             auto v = value();
             auto ms = v ? parseNumber(*v, 100, 5000) : std::nullopt;
-            if (!ms) return "--timeout takes milliseconds from 100 to 5000";
+            if (!ms)
+                return "--timeout takes milliseconds from 100 to 5000";
             o.waitMs = *ms;
         } else if (a == "--retries") {
             auto v = value();
             auto n = v ? parseNumber(*v, 1, 10) : std::nullopt;
-            if (!n) return "--retries takes a number from 1 to 10";
+            if (!n)
+                return "--retries takes a number from 1 to 10";
             o.attempts = *n;
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
@@ -92,21 +107,26 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
 }
 
 // "host[:port]" -> address; an error text when it cannot be used.
-std::string resolveTarget(const std::string& text, std::uint16_t defaultPort, platform::Ipv4Endpoint& ep) {
+std::string resolveTarget(const std::string& text, std::uint16_t defaultPort, platform::Ipv4Endpoint& ep)
+{
     std::string host = text;
     ep.port = defaultPort;
     if (auto colon = text.rfind(':'); colon != std::string::npos) {
         host = text.substr(0, colon);
         auto port = parseNumber(text.substr(colon + 1), 1, 65535);
-        if (!port) return "bad port in '" + text + "'";
+        if (!port)
+            return "bad port in '" + text + "'";
         ep.port = std::uint16_t(*port);
     }
-    if (host.empty()) return "no host in '" + text + "'";
-    if (!platform::resolveIpv4(host, ep.address)) return "cannot resolve '" + host + "'";
+    if (host.empty())
+        return "no host in '" + text + "'";
+    if (!platform::resolveIpv4(host, ep.address))
+        return "cannot resolve '" + host + "'";
     return {};
 }
 
-int runQuery(const Options& o, std::ostream& out, std::ostream& err) {
+int runQuery(const Options& o, std::ostream& out, std::ostream& err)
+{
     if (o.operands.empty()) {
         err << "pellix-cli: query needs at least one HOST[:PORT]\n";
         return kExitUsage;
@@ -129,7 +149,8 @@ int runQuery(const Options& o, std::ostream& out, std::ostream& err) {
         return kExitNoResponse;
     }
     int exit = kExitOk;
-    if (o.json) out << "[";
+    if (o.json)
+        out << "[";
     for (std::size_t i = 0; i < targets.size(); ++i) {
         CQServer server(targets[i].address, targets[i].port, o.kind);
         int result = queryServer(engine, server, true, true);
@@ -142,17 +163,20 @@ int runQuery(const Options& o, std::ostream& out, std::ostream& err) {
             exit = kExitNoResponse;
         }
         if (o.json) {
-            if (i) out << ",";
+            if (i)
+                out << ",";
             printServerJson(out, server, answered);
         } else {
             printServerText(out, server, answered);
         }
     }
-    if (o.json) out << "]\n";
+    if (o.json)
+        out << "]\n";
     return exit;
 }
 
-int runMaster(const Options& o, std::ostream& out, std::ostream& err) {
+int runMaster(const Options& o, std::ostream& out, std::ostream& err)
+{
     if (o.operands.size() != 1) {
         err << "pellix-cli: master needs exactly one HOST[:PORT]\n";
         return kExitUsage;
@@ -178,15 +202,18 @@ int runMaster(const Options& o, std::ostream& out, std::ostream& err) {
 
 struct ProgressSink : EventSink {
     ProgressSink(std::ostream& e, bool v) : err(e), verbose(v) {}
-    void postRebuildStatus(CQServerGroup& group, int code) override {
-        if (verbose && code >= 0) err << "pellix-cli: " << group.statusText() << "\n";
+    void postRebuildStatus(CQServerGroup& group, int code) override
+    {
+        if (verbose && code >= 0)
+            err << "pellix-cli: " << group.statusText() << "\n";
     }
     void sendMasterError(const std::string& text) override { err << "pellix-cli: " << text << "\n"; }
     std::ostream& err;
     bool verbose;
 };
 
-int runScanUrl(const Options& o, std::ostream& out, std::ostream& err) {
+int runScanUrl(const Options& o, std::ostream& out, std::ostream& err)
+{
     if (o.operands.size() != 1) {
         err << "pellix-cli: scan-url needs exactly one URL\n";
         return kExitUsage;
@@ -205,7 +232,8 @@ int runScanUrl(const Options& o, std::ostream& out, std::ostream& err) {
         return kExitNoResponse;
     }
     std::vector<platform::Ipv4Endpoint> list;
-    for (const auto& s : group.servers) list.push_back({s->ip(), s->port()});
+    for (const auto& s : group.servers)
+        list.push_back({s->ip(), s->port()});
     if (o.json)
         printAddressesJson(out, list);
     else
@@ -215,7 +243,8 @@ int runScanUrl(const Options& o, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::string usageText() {
+std::string usageText()
+{
     return "usage: pellix-cli query [--game GAME] [--json] [--timeout MS] [--retries N] HOST[:PORT]...\n"
            "       pellix-cli master [--json] HOST[:PORT]\n"
            "       pellix-cli scan-url [--game GAME] [--json] [--verbose] URL\n" +
@@ -223,11 +252,15 @@ std::string usageText() {
            "GAME is quake (default), quakeworld, hexen2 or quake2.\n";
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && (args[0] == "refresh" || args[0] == "rebuild")) return runDocumentCommand(args, out, err);
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (!args.empty() && (args[0] == "refresh" || args[0] == "rebuild"))
+        return runDocumentCommand(args, out, err);
     // join and agent read options of their own.
-    if (!args.empty() && args[0] == "join") return runJoin(args, out, err);
-    if (!args.empty() && args[0] == "agent") return runAgent(args, out, err);
+    if (!args.empty() && args[0] == "join")
+        return runJoin(args, out, err);
+    if (!args.empty() && args[0] == "agent")
+        return runAgent(args, out, err);
     Options o;
     std::string problem = parse(args, o);
     if (problem.empty() && (o.command == "help" || o.command == "--help" || o.command == "-h")) {
@@ -235,9 +268,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kExitOk;
     }
     if (problem.empty()) {
-        if (o.command == "query") return runQuery(o, out, err);
-        if (o.command == "master") return runMaster(o, out, err);
-        if (o.command == "scan-url") return runScanUrl(o, out, err);
+        if (o.command == "query")
+            return runQuery(o, out, err);
+        if (o.command == "master")
+            return runMaster(o, out, err);
+        if (o.command == "scan-url")
+            return runScanUrl(o, out, err);
         problem = "unknown command '" + o.command + "'";
     }
     err << "pellix-cli: " << problem << "\n" << usageText();

@@ -47,10 +47,7 @@ private:
 
 }  // namespace
 
-std::string joinUsage()
-{
-    return "       pellix-cli join [--game GAME] [--observe] [--command-line N] HOST[:PORT]\n";
-}
+std::string joinUsage() { return "       pellix-cli join [--game GAME] [--observe] [--command-line N] HOST[:PORT]\n"; }
 
 int runJoin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {

@@ -5,7 +5,8 @@
 
 #include "browser/cli/cli.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = pellix::cli::run(args, std::cout, std::cerr);
     std::cout.flush();

@@ -12,30 +12,48 @@ namespace pellix::cli {
 namespace {
 std::string display(std::string_view quakeText) { return quakeTextToUtf8(quakeText); }
 
-std::string endpointText(const platform::Ipv4Endpoint& ep) {
+std::string endpointText(const platform::Ipv4Endpoint& ep)
+{
     return platform::formatIpv4(ep.address) + ":" + std::to_string(ep.port);
 }
 }  // namespace
 
-const char* gameName(int kind) {
+const char* gameName(int kind)
+{
     switch (kind) {
-    case kQuake: return "quake";
-    case kQuakeWorld: return "quakeworld";
-    case kHexen2: return "hexen2";
-    case kQuake2: return "quake2";
-    default: return "unknown";
+    case kQuake:
+        return "quake";
+    case kQuakeWorld:
+        return "quakeworld";
+    case kHexen2:
+        return "hexen2";
+    case kQuake2:
+        return "quake2";
+    default:
+        return "unknown";
     }
 }
 
-std::string jsonString(std::string_view utf8) {
+std::string jsonString(std::string_view utf8)
+{
     std::string out = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char esc[8];
@@ -49,7 +67,8 @@ std::string jsonString(std::string_view utf8) {
     return out + "\"";
 }
 
-void printServerText(std::ostream& out, const CQServer& server, bool answered) {
+void printServerText(std::ostream& out, const CQServer& server, bool answered)
+{
     std::lock_guard lock(server.lock);
     out << server.addressLabel(true, false) << "  (" << gameName(server.kind) << ")\n";
     if (!answered) {
@@ -62,26 +81,31 @@ void printServerText(std::ostream& out, const CQServer& server, bool answered) {
         << "  ping:    " << server.ping << " ms\n";
     if (!server.rules.empty()) {
         out << "  rules:\n";
-        for (const auto& [name, value] : server.rules) out << "    " << display(name) << " = " << display(value) << "\n";
+        for (const auto& [name, value] : server.rules)
+            out << "    " << display(name) << " = " << display(value) << "\n";
     }
     if (!server.playerList.empty()) {
         out << "  players:\n"
             << "    " << std::setw(4) << "id" << std::setw(7) << "frags" << std::setw(7) << "time" << std::setw(6)
-            << "ping" << std::setw(8) << "colors" << "  " << std::left << std::setw(12) << "skin" << "name\n"
+            << "ping" << std::setw(8) << "colors"
+            << "  " << std::left << std::setw(12) << "skin"
+            << "name\n"
             << std::right;
         for (const auto& p : server.playerList) {
             std::string colors = std::to_string(p->topColor) + "/" + std::to_string(p->bottomColor);
             out << "    " << std::setw(4) << p->number << std::setw(7) << p->frags << std::setw(7) << p->connectTime
                 << std::setw(6) << p->ping << std::setw(8) << colors << "  " << std::left << std::setw(12)
                 << display(p->skin) << display(p->name) << std::right;
-            if (!p->address.empty()) out << "  " << display(p->address);
+            if (!p->address.empty())
+                out << "  " << display(p->address);
             out << "\n";
         }
     }
     out << "\n";
 }
 
-void printServerJson(std::ostream& out, const CQServer& server, bool answered) {
+void printServerJson(std::ostream& out, const CQServer& server, bool answered)
+{
     std::lock_guard lock(server.lock);
     out << "{\"address\":" << jsonString(server.addressLabel(true, false))
         << ",\"game\":" << jsonString(gameName(server.kind)) << ",\"responded\":" << (answered ? "true" : "false");
@@ -89,7 +113,8 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered) {
         out << ",\"name\":" << jsonString(display(server.name)) << ",\"map\":" << jsonString(display(server.map))
             << ",\"players\":" << server.players << ",\"maxPlayers\":" << server.maxPlayers
             << ",\"ping\":" << server.ping;
-        if (server.kind == kQuake || server.kind == kHexen2) out << ",\"protocol\":" << server.protocolVersion;
+        if (server.kind == kQuake || server.kind == kHexen2)
+            out << ",\"protocol\":" << server.protocolVersion;
         out << ",\"rules\":{";
         bool first = true;
         for (const auto& [name, value] : server.rules) {
@@ -102,7 +127,8 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered) {
             out << (first ? "" : ",") << "{\"number\":" << p->number << ",\"name\":" << jsonString(display(p->name))
                 << ",\"frags\":" << p->frags << ",\"connectTime\":" << p->connectTime << ",\"ping\":" << p->ping
                 << ",\"topColor\":" << p->topColor << ",\"bottomColor\":" << p->bottomColor
-                << ",\"skin\":" << jsonString(display(p->skin)) << ",\"address\":" << jsonString(display(p->address)) << "}";
+                << ",\"skin\":" << jsonString(display(p->skin)) << ",\"address\":" << jsonString(display(p->address))
+                << "}";
             first = false;
         }
         out << "]";
@@ -110,13 +136,17 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered) {
     out << "}";
 }
 
-void printAddressesText(std::ostream& out, const std::vector<platform::Ipv4Endpoint>& list) {
-    for (const auto& ep : list) out << endpointText(ep) << "\n";
+void printAddressesText(std::ostream& out, const std::vector<platform::Ipv4Endpoint>& list)
+{
+    for (const auto& ep : list)
+        out << endpointText(ep) << "\n";
 }
 
-void printAddressesJson(std::ostream& out, const std::vector<platform::Ipv4Endpoint>& list) {
+void printAddressesJson(std::ostream& out, const std::vector<platform::Ipv4Endpoint>& list)
+{
     out << "[";
-    for (std::size_t i = 0; i < list.size(); ++i) out << (i ? "," : "") << jsonString(endpointText(list[i]));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out << (i ? "," : "") << jsonString(endpointText(list[i]));
     out << "]\n";
 }
 

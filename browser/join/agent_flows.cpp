@@ -29,8 +29,7 @@ bool queryLogonState(TolvaneClient& client, CQServer& server, std::uint32_t& cli
 
 bool answered(const TolvaneClient& client)
 {
-    return client.lastError() != kErrNoResponse && client.lastError() != kErrCancelled &&
-           client.lastRefusal().empty();
+    return client.lastError() != kErrNoResponse && client.lastError() != kErrCancelled && client.lastRefusal().empty();
 }
 
 }  // namespace
@@ -79,8 +78,7 @@ bool LogonFlow(const AgentContext& ctx, CQServer& server)
     auto record = ctx.hosts.find(ip);
     TolvaneUser account = record ? record->user : TolvaneUser{};
     account.name = user;
-    const bool ok =
-        ctx.client.Logon(ip, account, password, std::uint32_t(server.agentState.load()), server.port());
+    const bool ok = ctx.client.Logon(ip, account, password, std::uint32_t(server.agentState.load()), server.port());
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) {
         ctx.hosts.setLoggedOn(ip, false);

@@ -23,8 +23,7 @@ namespace {
 bool containsNoCase(std::string_view text, std::string_view upperNeedle)
 {
     std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return upper.find(upperNeedle) != std::string::npos;
 }
 

@@ -14,9 +14,9 @@ namespace pellix {
 // What the script is made from: everything but the file system.
 struct JoinScriptInput {
     const GameInfo* game = nullptr;
-    std::uint32_t ip = 0;   // network byte order
+    std::uint32_t ip = 0;  // network byte order
     std::uint16_t port = 0;
-    int needpass = 0;       // bit 0: players need a password; bit 1: spectators do
+    int needpass = 0;  // bit 0: players need a password; bit 1: spectators do
     bool observe = false;
     ServerPrefs prefs;
     std::optional<PlayerProfile> profile;  // set when "Use Player Profiles" is on

@@ -65,8 +65,8 @@ bool CheckPrivatePassword(const JoinContext& ctx, const CQServer& server, bool o
     if (needpass == 0)
         return true;
     const ServerPrefs prefs = prefsOf(ctx, server);
-    const bool refused = observe ? (prefs.observerPassword.empty() && (needpass & 2))
-                                 : (prefs.playerPassword.empty() && (needpass & 1));
+    const bool refused =
+        observe ? (prefs.observerPassword.empty() && (needpass & 2)) : (prefs.playerPassword.empty() && (needpass & 1));
     if (refused)
         ctx.sink.warning(kPellixCaption, kPrivateServerWarning);
     return !refused;
@@ -91,8 +91,8 @@ bool WriteJoinConfig(const JoinContext& ctx, const CQServer& server, bool observ
     const std::string path = JoinPath(JoinPath(settings->gameFolder, game->dataFolder), kJoinScriptName);
     const std::string text = JoinScriptText(input);
     // A script that carries a server password is for its owner's eyes only.
-    const int result = JoinScriptHasPassword(input) ? platform::writePrivateFile(path, text)
-                                                    : platform::writeFile(path, text);
+    const int result =
+        JoinScriptHasPassword(input) ? platform::writePrivateFile(path, text) : platform::writeFile(path, text);
     if (result == platform::kSuccess)
         return true;
     const std::string question =

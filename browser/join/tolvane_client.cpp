@@ -116,8 +116,8 @@ bool TolvaneClient::QueryLogonState(std::uint32_t address, std::uint16_t port, s
     return true;
 }
 
-bool TolvaneClient::Logon(std::uint32_t address, TolvaneUser& user, std::string_view password,
-                          std::uint32_t multiplier, std::uint16_t port)
+bool TolvaneClient::Logon(std::uint32_t address, TolvaneUser& user, std::string_view password, std::uint32_t multiplier,
+                          std::uint16_t port)
 {
     begin();
     CredentialBlock block{};
@@ -162,8 +162,7 @@ bool TolvaneClient::ConsoleCommand(std::uint32_t address, std::string_view text,
     return simple(address, *request, *reply);
 }
 
-bool TolvaneClient::ReadConsoleRaw(std::uint32_t address, int first, int last, std::uint16_t port,
-                                   std::string& text)
+bool TolvaneClient::ReadConsoleRaw(std::uint32_t address, int first, int last, std::uint16_t port, std::string& text)
 {
     begin();
     if (first < 0 || last >= kConsolePages || first > last) {
@@ -377,10 +376,7 @@ bool TolvaneClient::UpdateUser(std::uint32_t address, const TolvaneUser& user, s
     return ok;
 }
 
-void ShowTolvaneError(JoinSink& sink, std::int32_t code)
-{
-    sink.warning(kTolvaneErrorCaption, tolvaneErrorText(code));
-}
+void ShowTolvaneError(JoinSink& sink, std::int32_t code) { sink.warning(kTolvaneErrorCaption, tolvaneErrorText(code)); }
 
 void ShowClientError(JoinSink& sink, const TolvaneClient& client)
 {

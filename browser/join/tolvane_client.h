@@ -68,8 +68,8 @@ public:
     bool ListUsers(std::uint32_t address, std::vector<std::string>& names);
     // Fills every user of the list (names in); succeeds when all have answered.
     bool UserDetails(std::uint32_t address, std::vector<TolvaneUser>& users);
-    bool UpdateUser(std::uint32_t address, const TolvaneUser& user, std::uint32_t operation,
-                    std::string_view password, std::uint32_t multiplier);
+    bool UpdateUser(std::uint32_t address, const TolvaneUser& user, std::uint32_t operation, std::string_view password,
+                    std::uint32_t multiplier);
 
 private:
     // One request, one reply of the same command; false without a reply (lastError 11
@@ -82,8 +82,7 @@ private:
     // else, 0 when the wait ran out, -1 on stop (lastError 13).
     int nextReply(std::uint32_t address, std::uint32_t command, Datagram& d, ReplyHeader& header);
     // simple, then parse(reply bytes); a reply parse refuses is "Unknown response.".
-    template <typename Parse>
-    bool simpleParsed(std::uint32_t address, const AgentBytes& request, Parse&& parse);
+    template <typename Parse> bool simpleParsed(std::uint32_t address, const AgentBytes& request, Parse&& parse);
     void begin();
 
     UdpEngine& engine_;

@@ -9,25 +9,44 @@ namespace pellix {
 std::string tolvaneErrorText(std::int32_t code)
 {
     switch (code) {
-    case 0: return "No error.";
-    case 1: return "Reserved 1";
-    case 2: return "Unsupported request.";
-    case 3: return "Unknown response.";
-    case 4: return "Reserved 4";
-    case 5: return "Access denied.";
-    case 6: return "User not logged in.";
-    case 7: return "Game server not found.";
-    case 8: return "Game server already running.";
-    case 9: return "Razedo not found.";
-    case 10: return "Failed to start game server.";
-    case 11: return "No response.";
-    case 12: return "Not all packets were received.";
-    case 13: return "Request cancelled.";
-    case 15: return "Mismatch with server's Tolvane protocol version.";
-    case 16: return "Remote registry call failed.";
-    case 17: return "Tolvane user not found.";
-    case -1: return "General failure.";
-    default: return "Unknown response.";
+    case 0:
+        return "No error.";
+    case 1:
+        return "Reserved 1";
+    case 2:
+        return "Unsupported request.";
+    case 3:
+        return "Unknown response.";
+    case 4:
+        return "Reserved 4";
+    case 5:
+        return "Access denied.";
+    case 6:
+        return "User not logged in.";
+    case 7:
+        return "Game server not found.";
+    case 8:
+        return "Game server already running.";
+    case 9:
+        return "Razedo not found.";
+    case 10:
+        return "Failed to start game server.";
+    case 11:
+        return "No response.";
+    case 12:
+        return "Not all packets were received.";
+    case 13:
+        return "Request cancelled.";
+    case 15:
+        return "Mismatch with server's Tolvane protocol version.";
+    case 16:
+        return "Remote registry call failed.";
+    case 17:
+        return "Tolvane user not found.";
+    case -1:
+        return "General failure.";
+    default:
+        return "Unknown response.";
     }
 }
 
@@ -78,10 +97,7 @@ bool putText(ByteWriter& out, std::size_t at, std::string_view text, std::size_t
 }
 
 // The first `width` bytes from `at` lie inside the reply.
-bool has(const ByteReader& in, std::size_t at, std::size_t width)
-{
-    return at <= in.size() && width <= in.size() - at;
-}
+bool has(const ByteReader& in, std::size_t at, std::size_t width) { return at <= in.size() && width <= in.size() - at; }
 
 // Rights, port count and ten ports at `at` (Logon and UserDetails replies). A count
 // above ten gives no ports.

@@ -102,7 +102,7 @@ inline constexpr std::size_t kConsoleCommandRoom = 256;  // text and its zero by
 inline constexpr std::size_t kLaunchCommandRoom = 256;
 inline constexpr std::size_t kMaxListedPorts = 200;
 inline constexpr std::size_t kMaxProcessors = 10;
-inline constexpr std::size_t kUserNameRoom = 100;        // UserDetails name field
+inline constexpr std::size_t kUserNameRoom = 100;  // UserDetails name field
 
 // LaunchSettings operations.
 inline constexpr std::uint32_t kLaunchRead = 0;
@@ -158,13 +158,13 @@ struct SystemInfoReply {
     std::uint32_t serverEdition = 0;  // nonzero = server
     std::uint32_t physicalMemory = 0;
     std::uint32_t processorCount = 0;
-    std::string vendor;               // 12 characters
+    std::string vendor;  // 12 characters
     std::uint32_t speedMhz = 0;
-    std::uint32_t featureFlags = 0;   // bit 23 = MMX
-    std::uint32_t signature = 0;      // bits 0..3 stepping, 4..7 model
-    std::string computerName;         // before the first "\n" of the text
-    std::string processorDescription; // after it
-    bool hasDescription = false;      // the text held a "\n"
+    std::uint32_t featureFlags = 0;    // bit 23 = MMX
+    std::uint32_t signature = 0;       // bits 0..3 stepping, 4..7 model
+    std::string computerName;          // before the first "\n" of the text
+    std::string processorDescription;  // after it
+    bool hasDescription = false;       // the text held a "\n"
 };
 inline constexpr std::size_t kSystemInfoReplySize = 1096;
 inline constexpr std::size_t kSystemInfoTextAt = 72;

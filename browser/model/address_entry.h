@@ -11,10 +11,7 @@ struct AddressEntry {
     std::string name;        // include entries: the DNS name entered; masters: the alias
 
     // The name is not compared.
-    friend bool operator==(const AddressEntry& a, const AddressEntry& b)
-    {
-        return a.ip == b.ip && a.port == b.port;
-    }
+    friend bool operator==(const AddressEntry& a, const AddressEntry& b) { return a.ip == b.ip && a.port == b.port; }
 };
 
 // "%d.%d.%d.%d" followed by ":" and the port, the port left out when it is 0.

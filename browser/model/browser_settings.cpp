@@ -249,8 +249,7 @@ void rememberRecentFile(std::vector<std::string>& files, const std::string& path
 }
 
 std::optional<std::string> startupDocument(const std::optional<std::string>& commandLineFile,
-                                           const BrowserSettings& settings,
-                                           const std::vector<std::string>& recentFiles)
+                                           const BrowserSettings& settings, const std::vector<std::string>& recentFiles)
 {
     if (commandLineFile)
         return commandLineFile;

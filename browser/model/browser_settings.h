@@ -27,8 +27,8 @@ struct BrowserSettings {
     bool showPorts = false;
     bool showAddresses = false;
     bool usePlayerProfiles = false;
-    int refreshSeconds = 15;     // a negative stored value loads as 15
-    int refreshThreads = 10;     // "Refresh Threads1", 1..20
+    int refreshSeconds = 15;  // a negative stored value loads as 15
+    int refreshThreads = 10;  // "Refresh Threads1", 1..20
     bool getFullConsole = true;
     int maxServerRetries = 2;
     int msWaitForReply = 1500;

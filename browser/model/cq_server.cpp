@@ -10,10 +10,7 @@ std::uint16_t Ipv4SocketAddress::hostPort() const { return netToHost16(port); }
 
 CQServer::CQServer() : CQServer(0, defaultQueryPort(kQuake), kQuake) {}
 
-CQServer::CQServer(std::uint32_t ip, std::uint16_t port, int kind) : kind(kind)
-{
-    setAddress(ip, port);
-}
+CQServer::CQServer(std::uint32_t ip, std::uint16_t port, int kind) : kind(kind) { setAddress(ip, port); }
 
 void CQServer::setAddress(std::uint32_t ip, std::uint16_t port)
 {
@@ -27,8 +24,8 @@ void CQServer::setAddress(std::uint32_t ip, std::uint16_t port)
 
 bool CQServer::sameServer(const CQServer& other) const
 {
-    return addressKind == kAddressKindIpv4 && address.ip == other.address.ip
-        && address.port == other.address.port && kind == other.kind;
+    return addressKind == kAddressKindIpv4 && address.ip == other.address.ip && address.port == other.address.port &&
+           kind == other.kind;
 }
 
 void CQServer::markNoResponse()

@@ -52,10 +52,7 @@ CQServer* CQServerGroup::findServer(const CQServer& like) const
     return nullptr;
 }
 
-bool CQServerGroup::removeServer(const CQServer* server)
-{
-    return takeServer(server) != nullptr;
-}
+bool CQServerGroup::removeServer(const CQServer* server) { return takeServer(server) != nullptr; }
 
 std::unique_ptr<CQServer> CQServerGroup::takeServer(const CQServer* server)
 {
@@ -77,11 +74,16 @@ std::vector<AddressEntry>* CQServerGroup::includeList(int kind)
 const std::vector<AddressEntry>* CQServerGroup::includeList(int kind) const
 {
     switch (kind) {
-    case kQuake: return &includeQuake;
-    case kQuakeWorld: return &includeQuakeWorld;
-    case kHexen2: return &includeHexen2;
-    case kQuake2: return &includeQuake2;
-    default: return nullptr;
+    case kQuake:
+        return &includeQuake;
+    case kQuakeWorld:
+        return &includeQuakeWorld;
+    case kHexen2:
+        return &includeHexen2;
+    case kQuake2:
+        return &includeQuake2;
+    default:
+        return nullptr;
     }
 }
 
@@ -93,10 +95,14 @@ std::vector<std::string>* CQServerGroup::urlList(int kind)
 const std::vector<std::string>* CQServerGroup::urlList(int kind) const
 {
     switch (kind) {
-    case kQuake: return &urlsQuake;
-    case kHexen2: return &urlsHexen2;
-    case kQuake2: return &urlsQuake2;
-    default: return nullptr;
+    case kQuake:
+        return &urlsQuake;
+    case kHexen2:
+        return &urlsHexen2;
+    case kQuake2:
+        return &urlsQuake2;
+    default:
+        return nullptr;
     }
 }
 

@@ -36,10 +36,7 @@ void ManualResetEvent::set()
     s.cv.notify_all();
 }
 
-void ManualResetEvent::reset()
-{
-    set_.store(false, std::memory_order_release);
-}
+void ManualResetEvent::reset() { set_.store(false, std::memory_order_release); }
 
 void ManualResetEvent::wait() const
 {

@@ -26,11 +26,16 @@ inline constexpr bool isKnownKind(int kind) { return kind >= 0 && kind < kGameKi
 inline constexpr std::uint16_t defaultQueryPort(int kind)
 {
     switch (kind) {
-    case kQuake: return 26000;
-    case kQuakeWorld: return 27500;
-    case kHexen2: return 26900;
-    case kQuake2: return 27910;
-    default: return 0;
+    case kQuake:
+        return 26000;
+    case kQuakeWorld:
+        return 27500;
+    case kHexen2:
+        return 26900;
+    case kQuake2:
+        return 27910;
+    default:
+        return 0;
     }
 }
 

@@ -10,8 +10,7 @@ namespace pellix {
 namespace {
 
 // Splits at LF and drops one CR before it; calls f for each line.
-template <typename F>
-void forEachLine(std::string_view text, F&& f)
+template <typename F> void forEachLine(std::string_view text, F&& f)
 {
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -90,10 +89,7 @@ std::vector<AddressEntry> parseIncludeList(std::string_view text, std::uint16_t 
     return entries;
 }
 
-std::string masterChoiceText(const AddressEntry& master)
-{
-    return master.name + ' ' + addressEntryNumericText(master);
-}
+std::string masterChoiceText(const AddressEntry& master) { return master.name + ' ' + addressEntryNumericText(master); }
 
 bool groupUsesMaster(const std::vector<AddressEntry>& groupMasters, const AddressEntry& master)
 {

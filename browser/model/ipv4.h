@@ -20,10 +20,7 @@ inline constexpr std::array<std::uint8_t, 4> ipOctets(std::uint32_t ip)
     return std::bit_cast<std::array<std::uint8_t, 4>>(ip);
 }
 
-inline constexpr std::uint16_t swapBytes16(std::uint16_t v)
-{
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
+inline constexpr std::uint16_t swapBytes16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
 
 // Host to network order for a 16-bit port and back.
 inline constexpr std::uint16_t hostToNet16(std::uint16_t v)

@@ -17,8 +17,8 @@ inline constexpr std::int64_t kPcxMaxPixels = 4096 * 4096;
 struct PcxImage {
     int width = 0;
     int height = 0;
-    int planes = 0;                     // carried from the header
-    std::vector<std::uint8_t> pixels;   // width * height palette indices, top row first
+    int planes = 0;                                          // carried from the header
+    std::vector<std::uint8_t> pixels;                        // width * height palette indices, top row first
     std::array<std::array<std::uint8_t, 3>, 256> palette{};  // red, green, blue
 };
 

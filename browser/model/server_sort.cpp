@@ -36,9 +36,15 @@ SortKey makeKey(const CQServer& s, const ServerSortSpec& sortBy)
     k.ping = static_cast<std::uint32_t>(s.ping.load());
     std::lock_guard guard(s.lock);
     switch (sortBy.column) {
-    case 0: k.name = s.name; break;
-    case 1: k.sortAddress = s.sortAddress; break;
-    case 2: k.map = s.map; break;
+    case 0:
+        k.name = s.name;
+        break;
+    case 1:
+        k.sortAddress = s.sortAddress;
+        break;
+    case 2:
+        k.map = s.map;
+        break;
     case 6:
         if (const std::string* v = s.rules.find(sortBy.rule)) {
             k.hasRule = true;
@@ -49,7 +55,8 @@ SortKey makeKey(const CQServer& s, const ServerSortSpec& sortBy)
         k.sortAddress = s.sortAddress;
         k.name = s.name;
         break;
-    default: break;
+    default:
+        break;
     }
     return k;
 }
@@ -87,11 +94,16 @@ int compareKeys(const SortKey& a, const SortKey& b, const ServerSortSpec& sortBy
         return a.responded ? -1 : 1;
     const int dir = sortBy.direction;
     switch (sortBy.column) {
-    case 0: return sign(compareNoCase(a.name, b.name)) * dir;
-    case 1: return sign(compareNoCase(a.sortAddress, b.sortAddress)) * dir;
-    case 2: return sign(compareNoCase(a.map, b.map)) * dir;
-    case 4: return sign(static_cast<long long>(a.players) - b.players) * dir;
-    case 5: return sign(static_cast<long long>(a.maxPlayers) - b.maxPlayers) * dir;
+    case 0:
+        return sign(compareNoCase(a.name, b.name)) * dir;
+    case 1:
+        return sign(compareNoCase(a.sortAddress, b.sortAddress)) * dir;
+    case 2:
+        return sign(compareNoCase(a.map, b.map)) * dir;
+    case 4:
+        return sign(static_cast<long long>(a.players) - b.players) * dir;
+    case 5:
+        return sign(static_cast<long long>(a.maxPlayers) - b.maxPlayers) * dir;
     case 6:
         // Presence of the rule ranks first and ignores the direction.
         if (a.hasRule != b.hasRule)
@@ -101,7 +113,8 @@ int compareKeys(const SortKey& a, const SortKey& b, const ServerSortSpec& sortBy
         const int c = compareNoCase(a.sortAddress, b.sortAddress);
         return sign(c != 0 ? c : compareNoCase(a.name, b.name)) * dir;
     }
-    default: return sign(static_cast<long long>(a.ping) - static_cast<long long>(b.ping)) * dir;
+    default:
+        return sign(static_cast<long long>(a.ping) - static_cast<long long>(b.ping)) * dir;
     }
 }
 

@@ -6,18 +6,21 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal value of a digit run, saturating so that long runs cannot overflow.
-std::uint32_t runValue(std::string_view run) {
+std::uint32_t runValue(std::string_view run)
+{
     std::uint64_t v = 0;
     for (char c : run) {
         v = v * 10 + std::uint64_t(c - '0');
-        if (v > 0xFFFFFFFFu) v = 0xFFFFFFFFu + std::uint64_t(1);
+        if (v > 0xFFFFFFFFu)
+            v = 0xFFFFFFFFu + std::uint64_t(1);
     }
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(v);
 }
 }  // namespace
 
 void scanAddressText(std::string_view text, std::uint16_t defaultPort,
-                     const std::function<void(const platform::Ipv4Endpoint&)>& found) {
+                     const std::function<void(const platform::Ipv4Endpoint&)>& found)
+{
     // The text ends at its first zero byte, as the page text does.
     text = text.substr(0, text.find('\0'));
     const std::size_t end = text.size();
@@ -28,23 +31,28 @@ void scanAddressText(std::string_view text, std::uint16_t defaultPort,
         int i = 0;  // step 1
         for (;;) {
             // step 2: after the first octet the next one must start right here
-            if (i > 0 && (p >= end || !isDigit(text[p]))) break;
+            if (i > 0 && (p >= end || !isDigit(text[p])))
+                break;
             // step 3
-            while (p < end && !isDigit(text[p])) ++p;
+            while (p < end && !isDigit(text[p]))
+                ++p;
             if (p >= end) {
                 done = true;
                 break;
             }
             // step 4
             std::size_t runStart = p;
-            while (p < end && isDigit(text[p])) ++p;
+            while (p < end && isDigit(text[p]))
+                ++p;
             std::string_view run = text.substr(runStart, p - runStart);
             std::size_t c = p;  // position of the character after the run
-            if (c >= end) done = true;
+            if (c >= end)
+                done = true;
             if ((c < end && text[c] == '.') || i == 3) {  // step 5
                 std::uint32_t v = runValue(run);
                 if (v > 255) {
-                    if (c < end) p = c + 1;
+                    if (c < end)
+                        p = c + 1;
                     break;
                 }
                 octet[i] = std::uint8_t(v);
@@ -52,7 +60,8 @@ void scanAddressText(std::string_view text, std::uint16_t defaultPort,
                     std::uint16_t port = defaultPort;
                     if (c < end && text[c] == ':') {
                         std::size_t q = c + 1;
-                        while (q < end && isDigit(text[q])) ++q;
+                        while (q < end && isDigit(text[q]))
+                            ++q;
                         port = std::uint16_t(runValue(text.substr(c + 1, q - c - 1)));
                         c = q;
                     }
@@ -63,14 +72,17 @@ void scanAddressText(std::string_view text, std::uint16_t defaultPort,
                 } else {
                     done = true;
                 }
-                if (done) break;
-                if (++i < 4) continue;
+                if (done)
+                    break;
+                if (++i < 4)
+                    continue;
                 break;
             }
             // step 6: any other character ends this attempt
             if (c < end) {
                 p = c + 1;
-                if (p >= end) done = true;
+                if (p >= end)
+                    done = true;
             }
             break;
         }

@@ -32,7 +32,8 @@ void AutoRefreshTimer::run()
     std::unique_lock guard(lock_);
     for (;;) {
         const int seconds = seconds_;
-        const auto interval = seconds == 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(seconds * 1000LL);
+        const auto interval =
+            seconds == 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(seconds * 1000LL);
         if (wake_.wait_for(guard, interval, [this] { return timerStop_; }))
             return;
         guard.unlock();

@@ -13,14 +13,16 @@ using platform::ByteReader;
 using platform::ByteWriter;
 
 // Builds header + body, then writes the total length into the header.
-std::vector<std::uint8_t> finish(ByteWriter& w) {
+std::vector<std::uint8_t> finish(ByteWriter& w)
+{
     const std::size_t size = w.size();
     w.seek(2);
     w.u16be(std::uint16_t(size));
     return platform::byteVector(w.bytes());
 }
 
-ByteWriter startControl(std::uint8_t code) {
+ByteWriter startControl(std::uint8_t code)
+{
     ByteWriter w;
     w.u8(0x80);
     w.u8(0x00);
@@ -30,7 +32,8 @@ ByteWriter startControl(std::uint8_t code) {
 }
 
 // Reads the 4-byte header; false unless it is a control datagram.
-bool readHeader(ByteReader& r, std::uint16_t& declaredLength) {
+bool readHeader(ByteReader& r, std::uint16_t& declaredLength)
+{
     std::uint8_t flag = r.u8();
     std::uint8_t zero = r.u8();
     declaredLength = r.u16be();
@@ -39,21 +42,24 @@ bool readHeader(ByteReader& r, std::uint16_t& declaredLength) {
 
 }  // namespace
 
-std::vector<std::uint8_t> buildServerInfoRequest(std::string_view gameName, std::uint8_t version) {
+std::vector<std::uint8_t> buildServerInfoRequest(std::string_view gameName, std::uint8_t version)
+{
     ByteWriter w = startControl(kCcReqServerInfo);
     w.cstring(gameName);
     w.u8(version);
     return finish(w);
 }
 
-std::vector<std::uint8_t> buildRuleRequest(std::string_view previousName) {
+std::vector<std::uint8_t> buildRuleRequest(std::string_view previousName)
+{
     ByteWriter w = startControl(kCcReqRuleInfo);
     // Rule names come from the server; one that cannot fit a datagram is cut.
     w.bytes(previousName.substr(0, 1024));
     return finish(w);
 }
 
-std::vector<std::uint8_t> buildPlayerRequest(std::uint8_t index) {
+std::vector<std::uint8_t> buildPlayerRequest(std::uint8_t index)
+{
     ByteWriter w = startControl(kCcReqPlayerInfo);
     w.u8(index);
     return finish(w);
@@ -61,16 +67,19 @@ std::vector<std::uint8_t> buildPlayerRequest(std::uint8_t index) {
 
 int controlReplyCode(Bytes reply) { return reply.size() >= 5 ? reply[4] : -1; }
 
-std::string cutBeforeLastColon(std::string_view text) {
+std::string cutBeforeLastColon(std::string_view text)
+{
     auto colon = text.rfind(':');
     return std::string(colon == std::string_view::npos ? text : text.substr(0, colon));
 }
 
-ServerInfoReply decodeServerInfoReply(Bytes reply) {
+ServerInfoReply decodeServerInfoReply(Bytes reply)
+{
     ServerInfoReply out;
     ByteReader r(reply);
     std::uint16_t declared;
-    if (!readHeader(r, declared) || r.u8() != kCcRepServerInfo) return out;
+    if (!readHeader(r, declared) || r.u8() != kCcRepServerInfo)
+        return out;
     out.addressText = cutBeforeLastColon(r.cstring());
     out.hostName = r.cstring();
     out.map = r.cstring();
@@ -81,11 +90,13 @@ ServerInfoReply decodeServerInfoReply(Bytes reply) {
     return out;
 }
 
-RuleReply decodeRuleReply(Bytes reply) {
+RuleReply decodeRuleReply(Bytes reply)
+{
     RuleReply out;
     ByteReader r(reply);
     std::uint16_t declared;
-    if (!readHeader(r, declared) || r.u8() != kCcRepRuleInfo) return out;
+    if (!readHeader(r, declared) || r.u8() != kCcRepRuleInfo)
+        return out;
     out.ok = true;
     // The end of the rules is a reply with nothing after its code.
     if (declared == 5 || r.atEnd()) {
@@ -97,17 +108,20 @@ RuleReply decodeRuleReply(Bytes reply) {
     return out;
 }
 
-PlayerReply decodePlayerReply(Bytes reply) {
+PlayerReply decodePlayerReply(Bytes reply)
+{
     PlayerReply out;
     ByteReader r(reply);
     std::uint16_t declared;
-    if (!readHeader(r, declared) || r.u8() != kCcRepPlayerInfo) return out;
+    if (!readHeader(r, declared) || r.u8() != kCcRepPlayerInfo)
+        return out;
     out.index = r.u8();
     out.name = r.cstring();
     std::int32_t colors = r.i32();
     out.frags = r.i32();
     out.connectTime = r.i32();
-    if (!r.ok()) return out;
+    if (!r.ok())
+        return out;
     // Colours are 0..15 each; a server sending more bits gets them masked off.
     out.topColor = (colors >> 4) & 15;
     out.bottomColor = colors & 15;

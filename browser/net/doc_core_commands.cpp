@@ -144,7 +144,8 @@ void PellixDocCore::setShowPorts(bool on)
 TreeNode* PellixDocCore::findNext()
 {
     view_.beginWait();
-    TreeNode* match = pellix::findNext(tree_, view_.selectedNode(), find_, settings_.showAddresses, settings_.showPorts);
+    TreeNode* match =
+        pellix::findNext(tree_, view_.selectedNode(), find_, settings_.showAddresses, settings_.showPorts);
     view_.endWait();
     if (match)
         view_.selectNode(*match);

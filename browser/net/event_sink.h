@@ -9,12 +9,12 @@ namespace pellix {
 class CQServerGroup;
 
 enum EventNumber : int {
-    kEventRequestDone = 0x465,     // completed refresh request
-    kEventAutoRefreshItem = 0x466, // automatic refresh of one item
-    kEventTimerTick = 0x469,       // automatic-refresh tick
-    kEventRebuildStatus = 0x5BC,   // rebuild progress: status code, group
-    kEventRebuildDone = 0x5BD,     // rebuild finished
-    kEventMasterError = 0x5BE,     // master error text (synchronous)
+    kEventRequestDone = 0x465,      // completed refresh request
+    kEventAutoRefreshItem = 0x466,  // automatic refresh of one item
+    kEventTimerTick = 0x469,        // automatic-refresh tick
+    kEventRebuildStatus = 0x5BC,    // rebuild progress: status code, group
+    kEventRebuildDone = 0x5BD,      // rebuild finished
+    kEventMasterError = 0x5BE,      // master error text (synchronous)
 };
 
 class EventSink {

@@ -29,12 +29,10 @@ FilterResult evaluateFilters(const CQServer& server, const FilterSettings& f)
     const int ping = server.ping;
     const int players = server.players;
     const int maxPlayers = server.maxPlayers;
-    const bool excluded = (f.doMaxPing && ping > f.maxPing && ping != kNoResponsePing)
-        || (f.doNoResponse && ping == kNoResponsePing)
-        || (f.noFullServers && players == maxPlayers)
-        || (f.noEmptyServer && players == 0)
-        || (f.noTooEmptyServers && players < f.minPlayers)
-        || (f.noTooFullServers && players > f.maxPlayers);
+    const bool excluded = (f.doMaxPing && ping > f.maxPing && ping != kNoResponsePing) ||
+                          (f.doNoResponse && ping == kNoResponsePing) || (f.noFullServers && players == maxPlayers) ||
+                          (f.noEmptyServer && players == 0) || (f.noTooEmptyServers && players < f.minPlayers) ||
+                          (f.noTooFullServers && players > f.maxPlayers);
     if (!excluded)
         return {};
     return {false, f.deleteBadResponse};

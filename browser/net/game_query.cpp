@@ -16,7 +16,8 @@ namespace {
 constexpr int kMaxExchangesPerStep = 16;
 
 // Under the server's lock: copyQueryResults reads the whole address from other threads.
-platform::Ipv4Endpoint target(CQServer& server) {
+platform::Ipv4Endpoint target(CQServer& server)
+{
     std::lock_guard lock(server.lock);
     server.address.zero.fill(0);
     return {server.ip(), server.port()};
@@ -24,7 +25,8 @@ platform::Ipv4Endpoint target(CQServer& server) {
 
 int pingOf(const Datagram& reply) { return static_cast<int>(reply.pingMs()); }
 
-void setNoResponse(CQServer& server) {
+void setNoResponse(CQServer& server)
+{
     server.responded = false;
     server.ping = kNoResponsePing;
 }
@@ -32,12 +34,14 @@ void setNoResponse(CQServer& server) {
 // Sends request until a reply passes accept(); 1 accepted, 0 failed, -1 stopped.
 template <typename Accept>
 int exchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t>& request, Datagram& reply,
-             Accept accept) {
+             Accept accept)
+{
     for (int round = 0; round < kMaxExchangesPerStep; ++round) {
         int attemptUsed = 0;
         if (!engine.transact(target(server), request.data(), request.size(), reply, &attemptUsed))
             return attemptUsed == -1 ? -1 : 0;
-        if (accept(reply, attemptUsed)) return 1;
+        if (accept(reply, attemptUsed))
+            return 1;
     }
     return 0;
 }
@@ -45,13 +49,16 @@ int exchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t
 // The server-info step shared by the three protocols: failure handling as the
 // workers expect it (a stop changes nothing, silence marks the server).
 int firstExchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t>& request, Datagram& reply,
-                  auto accept) {
+                  auto accept)
+{
     int got = exchange(engine, server, request, reply, accept);
-    if (got == 0) setNoResponse(server);
+    if (got == 0)
+        setNoResponse(server);
     return got;
 }
 
-int queryRules(UdpEngine& engine, CQServer& server) {
+int queryRules(UdpEngine& engine, CQServer& server)
+{
     {
         std::lock_guard lock(server.lock);
         server.rules.clear();
@@ -66,11 +73,13 @@ int queryRules(UdpEngine& engine, CQServer& server) {
             return attemptUsed == -1 ? -1 : 0;
         RuleReply rule = decodeRuleReply(reply.bytes());
         if (!rule.ok) {
-            if (++badReplies >= kMaxExchangesPerStep) return 0;
+            if (++badReplies >= kMaxExchangesPerStep)
+                return 0;
             continue;  // same request again
         }
         ++exchanges;
-        if (rule.end) return 1;
+        if (rule.end)
+            return 1;
         {
             std::lock_guard lock(server.lock);
             server.rules.set(rule.name, rule.value);
@@ -81,15 +90,19 @@ int queryRules(UdpEngine& engine, CQServer& server) {
 }
 
 // All players are asked at once; replies are matched by index.
-int queryControlPlayers(UdpEngine& engine, CQServer& server) {
+int queryControlPlayers(UdpEngine& engine, CQServer& server)
+{
     const int count = server.players;
     {
         std::lock_guard lock(server.lock);
         auto& list = server.playerList;
-        if (static_cast<int>(list.size()) > count) list.resize(count);
-        while (static_cast<int>(list.size()) < count) list.push_back(std::make_unique<CQPlayer>());
+        if (static_cast<int>(list.size()) > count)
+            list.resize(count);
+        while (static_cast<int>(list.size()) < count)
+            list.push_back(std::make_unique<CQPlayer>());
     }
-    if (count == 0) return 1;
+    if (count == 0)
+        return 1;
     engine.flush();
     std::vector<bool> missing(count, true);
     int stillMissing = count;
@@ -97,17 +110,23 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server) {
     Datagram reply;
     for (int pass = 0; pass < engine.attempts(); ++pass) {
         for (int i = 0; i < count; ++i) {
-            if (!missing[i]) continue;
+            if (!missing[i])
+                continue;
             auto request = buildPlayerRequest(static_cast<std::uint8_t>(i));
-            if (!engine.send(to, request.data(), request.size())) return engine.stopped() ? -1 : 0;
+            if (!engine.send(to, request.data(), request.size()))
+                return engine.stopped() ? -1 : 0;
         }
         for (;;) {
             int got = engine.waitDatagram(reply);
-            if (got < 0) return -1;
-            if (got == 0) break;
-            if (reply.sourceAddress != to.address || controlReplyCode(reply.bytes()) != kCcRepPlayerInfo) continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            if (reply.sourceAddress != to.address || controlReplyCode(reply.bytes()) != kCcRepPlayerInfo)
+                continue;
             PlayerReply p = decodePlayerReply(reply.bytes());
-            if (!p.ok || p.index >= 128 || p.index >= count || !missing[p.index]) continue;
+            if (!p.ok || p.index >= 128 || p.index >= count || !missing[p.index])
+                continue;
             {
                 std::lock_guard lock(server.lock);
                 if (p.index < static_cast<int>(server.playerList.size())) {
@@ -122,22 +141,26 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server) {
                 }
             }
             missing[p.index] = false;
-            if (--stillMissing == 0) return 1;
+            if (--stillMissing == 0)
+                return 1;
         }
     }
     return 0;
 }
 
 int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers, std::string_view game,
-                 std::uint8_t version) {
+                 std::uint8_t version)
+{
     auto request = buildServerInfoRequest(game, version);
     Datagram reply;
     int got = firstExchange(engine, server, request, reply, [](const Datagram& d, int attemptUsed) {
-        if (controlReplyCode(d.bytes()) != kCcRepServerInfo) return false;
+        if (controlReplyCode(d.bytes()) != kCcRepServerInfo)
+            return false;
         // A quick reply to a later send may be the late answer to an earlier one.
         return attemptUsed == 0 || d.pingMs() >= kLateReplyGuardMs;
     });
-    if (got <= 0) return got;
+    if (got <= 0)
+        return got;
     ServerInfoReply info = decodeServerInfoReply(reply.bytes());
     server.ping = pingOf(reply);
     server.responded = true;
@@ -152,20 +175,24 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
     server.protocolVersion = info.protocolVersion;
     if (withRules) {
         int rules = queryRules(engine, server);
-        if (rules <= 0) return rules;
+        if (rules <= 0)
+            return rules;
     }
     if (withPlayers) {
         int players = queryControlPlayers(engine, server);
-        if (players <= 0) return players;
+        if (players <= 0)
+            return players;
     }
     return 1;
 }
 
 // Copies a status reply's players into the server's list, reusing existing entries.
-void applyStatusPlayers(CQServer& server, std::vector<StatusPlayer>& players, bool quake2) {
+void applyStatusPlayers(CQServer& server, std::vector<StatusPlayer>& players, bool quake2)
+{
     auto& list = server.playerList;
     for (std::size_t i = 0; i < players.size(); ++i) {
-        if (i >= list.size()) list.push_back(std::make_unique<CQPlayer>());
+        if (i >= list.size())
+            list.push_back(std::make_unique<CQPlayer>());
         CQPlayer& player = *list[i];
         StatusPlayer& p = players[i];
         player.frags = p.frags;
@@ -185,20 +212,26 @@ void applyStatusPlayers(CQServer& server, std::vector<StatusPlayer>& players, bo
     list.resize(players.size());
 }
 
-int queryQuakeWorld(UdpEngine& engine, CQServer& server) {
+int queryQuakeWorld(UdpEngine& engine, CQServer& server)
+{
     auto request = buildStatusRequest();
     Datagram reply;
     int got = firstExchange(engine, server, request, reply,
                             [](const Datagram& d, int) { return hasOobPrefix(d.bytes(), "n"); });
-    if (got <= 0) return got;
+    if (got <= 0)
+        return got;
     StatusReply status = decodeQuakeWorldStatus(reply.bytes());
     {
         std::lock_guard lock(server.lock);
         server.rules.clear();
-        for (auto& [key, value] : status.rules) server.rules.set(key, value);
-        if (status.name) server.name = *status.name;
-        if (status.map) server.map = *status.map;
-        if (status.maxPlayers) server.maxPlayers = *status.maxPlayers;
+        for (auto& [key, value] : status.rules)
+            server.rules.set(key, value);
+        if (status.name)
+            server.name = *status.name;
+        if (status.map)
+            server.map = *status.map;
+        if (status.maxPlayers)
+            server.maxPlayers = *status.maxPlayers;
         // A reply without "hostname" keeps the last name, which may carry the mark already.
         constexpr std::string_view kPrivate = " (private)";
         const std::string* needpass = server.rules.find("needpass");
@@ -212,22 +245,28 @@ int queryQuakeWorld(UdpEngine& engine, CQServer& server) {
     return 1;
 }
 
-int queryQuake2(UdpEngine& engine, CQServer& server) {
+int queryQuake2(UdpEngine& engine, CQServer& server)
+{
     auto request = buildStatusRequest();
     Datagram reply;
     int got = firstExchange(engine, server, request, reply,
                             [](const Datagram& d, int) { return hasOobPrefix(d.bytes(), "print\n"); });
-    if (got <= 0) return got;
+    if (got <= 0)
+        return got;
     StatusReply status = decodeQuake2Status(reply.bytes());
     bool mapMissing;
     {
         std::lock_guard lock(server.lock);
         server.rules.clear();
         server.map.clear();
-        for (auto& [key, value] : status.rules) server.rules.set(key, value);
-        if (status.name) server.name = *status.name;
-        if (status.map) server.map = *status.map;
-        if (status.maxPlayers) server.maxPlayers = *status.maxPlayers;
+        for (auto& [key, value] : status.rules)
+            server.rules.set(key, value);
+        if (status.name)
+            server.name = *status.name;
+        if (status.map)
+            server.map = *status.map;
+        if (status.maxPlayers)
+            server.maxPlayers = *status.maxPlayers;
         applyStatusPlayers(server, status.players, true);
         mapMissing = server.map.empty();
     }
@@ -251,13 +290,20 @@ int queryQuake2(UdpEngine& engine, CQServer& server) {
 
 }  // namespace
 
-int queryServer(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers) {
+int queryServer(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers)
+{
     switch (server.kind) {
-    case kQuake: return queryControl(engine, server, withRules, withPlayers, "QUAKE", 3);
-    case kQuakeWorld: return queryQuakeWorld(engine, server);
-    case kHexen2: return queryControl(engine, server, withRules, withPlayers, "HEXENII", 4);
-    case kQuake2: return queryQuake2(engine, server);
-    default: setNoResponse(server); return 0;
+    case kQuake:
+        return queryControl(engine, server, withRules, withPlayers, "QUAKE", 3);
+    case kQuakeWorld:
+        return queryQuakeWorld(engine, server);
+    case kHexen2:
+        return queryControl(engine, server, withRules, withPlayers, "HEXENII", 4);
+    case kQuake2:
+        return queryQuake2(engine, server);
+    default:
+        setNoResponse(server);
+        return 0;
     }
 }
 

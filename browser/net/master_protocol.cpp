@@ -6,11 +6,13 @@ namespace pellix {
 
 std::vector<std::uint8_t> masterRequest() { return {0x63, 0x0A, 0x00}; }
 
-MasterReply decodeMasterReply(Bytes reply) {
+MasterReply decodeMasterReply(Bytes reply)
+{
     static constexpr std::uint8_t kHeader[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0x64, 0x0A};
     MasterReply out;
     bool headerOk = reply.size() >= 6;
-    for (std::size_t i = 0; headerOk && i < 6; ++i) headerOk = reply[i] == kHeader[i];
+    for (std::size_t i = 0; headerOk && i < 6; ++i)
+        headerOk = reply[i] == kHeader[i];
     if (!headerOk) {
         // Whatever the master said instead, read as text (up to a zero byte).
         platform::ByteReader r(reply);

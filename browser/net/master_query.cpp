@@ -7,13 +7,15 @@
 
 namespace pellix {
 
-MasterResult fetchMasterList(const AddressEntry& entry, int attempts, int waitMs) {
+MasterResult fetchMasterList(const AddressEntry& entry, int attempts, int waitMs)
+{
     MasterResult result;
     result.errorText = "No response.";
     UdpEngine engine;  // one engine per master, so replies never mix with refreshes
     engine.setAttempts(attempts);
     engine.setWait(waitMs);
-    if (!engine.open()) return result;
+    if (!engine.open())
+        return result;
     auto request = masterRequest();
     Datagram reply;
     if (engine.transact({entry.ip, entry.port}, request.data(), request.size(), reply)) {
@@ -30,17 +32,21 @@ MasterResult fetchMasterList(const AddressEntry& entry, int attempts, int waitMs
     return result;
 }
 
-std::string masterErrorMessage(const AddressEntry& entry, const std::string& errorText) {
+std::string masterErrorMessage(const AddressEntry& entry, const std::string& errorText)
+{
     return "Error getting master server list from " + addressEntryNumericText(entry) + ":\n\n" + errorText;
 }
 
-bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink) {
+bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink)
+{
     MasterResult result = fetchMasterList(entry);
     if (!result.ok) {
-        if (sink) sink->sendMasterError(masterErrorMessage(entry, result.errorText));
+        if (sink)
+            sink->sendMasterError(masterErrorMessage(entry, result.errorText));
         return false;
     }
-    for (const auto& server : result.servers) group.addAddress(server.address, server.port, false, kQuakeWorld);
+    for (const auto& server : result.servers)
+        group.addAddress(server.address, server.port, false, kQuakeWorld);
     return true;
 }
 

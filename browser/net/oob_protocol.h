@@ -32,9 +32,9 @@ struct StatusPlayer {
 
 struct StatusReply {
     bool ok = false;
-    std::optional<std::string> name;  // "hostname"
-    std::optional<std::string> map;   // "map" (QuakeWorld) or "mapname" (Quake II)
-    std::optional<int> maxPlayers;    // "maxclients"
+    std::optional<std::string> name;                         // "hostname"
+    std::optional<std::string> map;                          // "map" (QuakeWorld) or "mapname" (Quake II)
+    std::optional<int> maxPlayers;                           // "maxclients"
     std::vector<std::pair<std::string, std::string>> rules;  // in reply order
     std::vector<StatusPlayer> players;
 };

@@ -144,7 +144,9 @@ void PellixDocCore::refreshItem(TreeNode& node, int flags, bool wait)
         for (auto& group : node.children)
             refreshGroup(*group);
         break;
-    case kItemGroup: refreshGroup(node); break;
+    case kItemGroup:
+        refreshGroup(node);
+        break;
     case kItemServer: {
         CQServer& server = *node.item.server;
         node.item.requestFlags = flags;
@@ -159,7 +161,9 @@ void PellixDocCore::refreshItem(TreeNode& node, int flags, bool wait)
         }
         break;
     }
-    case kItemPlayer: refreshItem(*node.parent, 0, false); break;
+    case kItemPlayer:
+        refreshItem(*node.parent, 0, false);
+        break;
     }
 }
 
@@ -355,13 +359,17 @@ void PellixDocCore::autoRefreshTick()
     if (!node)
         return;
     switch (node->kind()) {
-    case kItemRoot: refreshMode_ = kAutoRefreshAll; break;
+    case kItemRoot:
+        refreshMode_ = kAutoRefreshAll;
+        break;
     case kItemGroup:
         if (rebuilding(*node->item.group))
             return;
         refreshMode_ = kAutoGroupRefresh;
         break;
-    case kItemServer: refreshMode_ = kAutoServerRefresh; break;
+    case kItemServer:
+        refreshMode_ = kAutoServerRefresh;
+        break;
     case kItemPlayer:
         refreshMode_ = kAutoServerRefresh;
         node = node->parent;
@@ -383,15 +391,24 @@ void PellixDocCore::handle(RefreshEvent& event)
         if (TreeNode* node = tree_.findById(event.nodeId))
             refreshItem(*node, 0, false);
         break;
-    case kEventTimerTick: autoRefreshTick(); break;
-    case kEventStatusChanged: view_.showStatus(scheduler_.status()); break;
-    case kEventRebuildStatus: handleRebuildStatus(event.group); break;
-    case kEventRebuildDone: handleRebuildDone(event.group); break;
+    case kEventTimerTick:
+        autoRefreshTick();
+        break;
+    case kEventStatusChanged:
+        view_.showStatus(scheduler_.status());
+        break;
+    case kEventRebuildStatus:
+        handleRebuildStatus(event.group);
+        break;
+    case kEventRebuildDone:
+        handleRebuildDone(event.group);
+        break;
     case kEventMasterError:
         view_.showMessage(kMasterErrorCaption, event.text);
         event.latch.reset();  // the rebuild thread goes on
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

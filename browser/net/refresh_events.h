@@ -27,12 +27,12 @@ inline constexpr int kEventStatusChanged = 0x1000;
 class SentEventLatch;
 
 struct RefreshEvent {
-    int number = 0;                   // EventNumber, or kEventStatusChanged
-    TreeItem* item = nullptr;         // kEventRequestDone
-    std::uint64_t nodeId = 0;         // kEventAutoRefreshItem
-    int param = 0;                    // request done: 1 worker, 0 stop; rebuild: code or running flag
-    CQServerGroup* group = nullptr;   // rebuild events
-    std::string text;                 // master error
+    int number = 0;                         // EventNumber, or kEventStatusChanged
+    TreeItem* item = nullptr;               // kEventRequestDone
+    std::uint64_t nodeId = 0;               // kEventAutoRefreshItem
+    int param = 0;                          // request done: 1 worker, 0 stop; rebuild: code or running flag
+    CQServerGroup* group = nullptr;         // rebuild events
+    std::string text;                       // master error
     std::shared_ptr<SentEventLatch> latch;  // sent events: released when the last copy goes
 };
 

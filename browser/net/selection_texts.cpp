@@ -34,7 +34,8 @@ std::string treeCountText(const DocumentModel& document, const TreeNode* node)
                        "%lld servers in group");
     case kItemServer:
         return counted(node->item.server->players.load(), "1 player in server", "%lld players in server");
-    case kItemPlayer: return "1 player selected";
+    case kItemPlayer:
+        return "1 player selected";
     }
     return {};
 }
@@ -50,7 +51,8 @@ std::string serverLine(const CQServer& server)
         name = server.name;
         map = server.map;
     }
-    const std::string players = std::to_string(server.players.load()) + " / " + std::to_string(server.maxPlayers.load());
+    const std::string players =
+        std::to_string(server.players.load()) + " / " + std::to_string(server.maxPlayers.load());
     const int ping = server.ping;
     const std::string pingText = ping == 0 ? "<10" : std::to_string(ping);
     return address + "  " + pingText + "  " + name + "  " + map + "  " + players;

@@ -185,10 +185,14 @@ TreeNode* ServerTree::nextPreOrder(const TreeNode& node) const
 std::string ServerTree::label(const TreeNode& node, bool showAddresses, bool showPorts)
 {
     switch (node.kind()) {
-    case kItemRoot: return kAllServersLabel;
-    case kItemGroup: return node.item.group ? node.item.group->name : std::string();
-    case kItemServer: return node.item.server->treeLabel(showAddresses, showPorts);
-    case kItemPlayer: return node.playerName;
+    case kItemRoot:
+        return kAllServersLabel;
+    case kItemGroup:
+        return node.item.group ? node.item.group->name : std::string();
+    case kItemServer:
+        return node.item.server->treeLabel(showAddresses, showPorts);
+    case kItemPlayer:
+        return node.playerName;
     }
     return {};
 }

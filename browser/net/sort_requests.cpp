@@ -4,8 +4,7 @@
 
 namespace pellix {
 
-void requestServerSort(SortState& s, int column, bool force, const std::optional<std::string>& rule,
-                       bool showAddresses)
+void requestServerSort(SortState& s, int column, bool force, const std::optional<std::string>& rule, bool showAddresses)
 {
     if (column != s.serverSortColumn || force) {
         s.serverSortColumn = column;

@@ -5,30 +5,35 @@
 
 namespace pellix {
 
-std::uint32_t tickMs() {
+std::uint32_t tickMs()
+{
     using namespace std::chrono;
     return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 UdpEngine::~UdpEngine() { stop(); }
 
-bool UdpEngine::open() {
+bool UdpEngine::open()
+{
     std::lock_guard guard(socketLock_);
     close();
-    if (!socket_.open()) return false;
+    if (!socket_.open())
+        return false;
     receiving_ = true;
     inService_ = true;
     receiver_ = std::thread([this] { receiverLoop(); });
     return true;
 }
 
-void UdpEngine::receiverLoop() {
+void UdpEngine::receiverLoop()
+{
     auto record = std::make_unique<Datagram>();
     while (receiving_) {
         std::size_t length = 0;
         platform::Ipv4Endpoint from;
         auto status = socket_.receive(record->payload.data(), record->payload.size(), length, from);
-        if (status != platform::UdpSocket::Status::Ok || !receiving_) break;
+        if (status != platform::UdpSocket::Status::Ok || !receiving_)
+            break;
         {
             std::lock_guard lock(queueLock_);
             record->receiveTime = tickMs();
@@ -47,14 +52,17 @@ void UdpEngine::receiverLoop() {
 }
 
 // Callers hold socketLock_.
-void UdpEngine::close() {
+void UdpEngine::close()
+{
     receiving_ = false;
     socket_.interrupt();
-    if (receiver_.joinable()) receiver_.join();
+    if (receiver_.joinable())
+        receiver_.join();
     socket_.close();
 }
 
-void UdpEngine::stop() {
+void UdpEngine::stop()
+{
     inService_ = false;
     {
         std::lock_guard lock(queueLock_);
@@ -68,12 +76,14 @@ void UdpEngine::stop() {
     flush();
 }
 
-void UdpEngine::resetStop() {
+void UdpEngine::resetStop()
+{
     std::lock_guard lock(queueLock_);
     stopSignal_ = false;
 }
 
-bool UdpEngine::stopped() const {
+bool UdpEngine::stopped() const
+{
     std::lock_guard lock(queueLock_);
     return stopSignal_;
 }
@@ -81,68 +91,82 @@ bool UdpEngine::stopped() const {
 void UdpEngine::setAttempts(int n) { attempts_ = n < 1 ? 1 : n > 10 ? 10 : n; }
 void UdpEngine::setWait(int ms) { waitMs_ = ms < 100 ? 100 : ms > 5000 ? 5000 : ms; }
 
-bool UdpEngine::send(const platform::Ipv4Endpoint& to, const void* bytes, std::size_t length) {
+bool UdpEngine::send(const platform::Ipv4Endpoint& to, const void* bytes, std::size_t length)
+{
     std::lock_guard guard(socketLock_);
     return socket_.sendTo(to, bytes, length);
 }
 
-int UdpEngine::waitDatagram(Datagram& out) {
+int UdpEngine::waitDatagram(Datagram& out)
+{
     std::unique_lock lock(queueLock_);
     bool woken = arrivals_.wait_for(lock, std::chrono::milliseconds(waitMs_.load()),
                                     [this] { return stopSignal_ || !queue_.empty(); });
-    if (stopSignal_) return -1;
-    if (!woken) return 0;
+    if (stopSignal_)
+        return -1;
+    if (!woken)
+        return 0;
     out = *queue_.front();
     queue_.pop_front();
     return 1;
 }
 
-void UdpEngine::flush() {
+void UdpEngine::flush()
+{
     std::lock_guard lock(queueLock_);
     queue_.clear();
 }
 
-std::size_t UdpEngine::queued() const {
+std::size_t UdpEngine::queued() const
+{
     std::lock_guard lock(queueLock_);
     return queue_.size();
 }
 
-platform::Ipv4Endpoint UdpEngine::localEndpoint() const {
+platform::Ipv4Endpoint UdpEngine::localEndpoint() const
+{
     std::lock_guard guard(socketLock_);
     return socket_.localEndpoint();
 }
 
-std::size_t UdpEngine::dropped() const {
+std::size_t UdpEngine::dropped() const
+{
     std::lock_guard lock(queueLock_);
     return dropped_;
 }
 
-int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, std::size_t length,
-                        Datagram& reply, int* attemptsUsed) {
+int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, std::size_t length, Datagram& reply,
+                        int* attemptsUsed)
+{
     flush();
     for (int attempt = 0; attempt < attempts_; ++attempt) {
         if (stopped()) {
             // A send on a stopped engine fails; report it as a stop, not as silence.
-            if (attemptsUsed) *attemptsUsed = -1;
+            if (attemptsUsed)
+                *attemptsUsed = -1;
             return 0;
         }
         std::uint32_t sendTime = tickMs();
         if (!send(to, request, length)) {
             // A stop from another thread may close the socket just after the check above.
-            if (attemptsUsed && stopped()) *attemptsUsed = -1;
+            if (attemptsUsed && stopped())
+                *attemptsUsed = -1;
             return 0;
         }
         for (;;) {
             int got = waitDatagram(reply);
             if (got < 0) {
-                if (attemptsUsed) *attemptsUsed = -1;
+                if (attemptsUsed)
+                    *attemptsUsed = -1;
                 return 0;
             }
-            if (got == 0) break;
+            if (got == 0)
+                break;
             // Matched by address only; the protocol layers check the content.
             if (reply.sourceAddress == to.address) {
                 reply.sendTime = sendTime;
-                if (attemptsUsed) *attemptsUsed = attempt;
+                if (attemptsUsed)
+                    *attemptsUsed = attempt;
                 return 1;
             }
         }

@@ -19,7 +19,8 @@ constexpr std::size_t kPieceBytes = 1023;
 // The body is read in pieces of kPieceBytes; each piece counts up to its first zero byte.
 class PieceJoiner {
 public:
-    void add(const char* data, std::size_t length) {
+    void add(const char* data, std::size_t length)
+    {
         while (length > 0) {
             std::size_t take = std::min(length, kPieceBytes - used_);
             if (!sawZero_) {
@@ -31,7 +32,8 @@ public:
             used_ += take;
             data += take;
             length -= take;
-            if (used_ == kPieceBytes) used_ = 0, sawZero_ = false;
+            if (used_ == kPieceBytes)
+                used_ = 0, sawZero_ = false;
         }
     }
     std::string& text() { return text_; }
@@ -43,19 +45,28 @@ private:
 };
 }  // namespace
 
-std::string webStatusText(int code) {
+std::string webStatusText(int code)
+{
     switch (code) {
-    case 10: return "Resolving name...";
-    case 20: return "Connecting to host...";
-    case 30: return "Sending request...";
-    case 31: return "Request sent...";
-    case 40: return "Receiving response...";
-    case 41: return "Response received...";
-    default: return {};
+    case 10:
+        return "Resolving name...";
+    case 20:
+        return "Connecting to host...";
+    case 30:
+        return "Sending request...";
+    case 31:
+        return "Request sent...";
+    case 40:
+        return "Receiving response...";
+    case 41:
+        return "Response received...";
+    default:
+        return {};
     }
 }
 
-void scanAddresses(CQServerGroup& group, std::string_view text, int kind) {
+void scanAddresses(CQServerGroup& group, std::string_view text, int kind)
+{
     // A page may hold a quarter of a million addresses: looking each one up among the
     // group's servers (addAddress) would take quadratic time. The addresses of the kind
     // already present are kept in a hash set instead; what is added, and in which order,
@@ -71,15 +82,19 @@ void scanAddresses(CQServerGroup& group, std::string_view text, int kind) {
     });
 }
 
-bool readUrl(CQServerGroup& group, const std::string& url, int kind, EventSink* sink) {
+bool readUrl(CQServerGroup& group, const std::string& url, int kind, EventSink* sink)
+{
     platform::UrlParts parts;
-    if (!platform::parseUrl(url, parts)) return false;
+    if (!platform::parseUrl(url, parts))
+        return false;
     std::string scheme = parts.scheme;
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme != "http") return false;
+    if (scheme != "http")
+        return false;
 
     auto post = [&](int code) {
-        if (sink) sink->postRebuildStatus(group, code);
+        if (sink)
+            sink->postRebuildStatus(group, code);
     };
     PieceJoiner body;
     platform::HttpOptions options;
@@ -93,14 +108,16 @@ bool readUrl(CQServerGroup& group, const std::string& url, int kind, EventSink* 
     options.onProgress = [&](platform::HttpProgress progress) {
         int code = static_cast<int>(progress);
         if (progress == platform::HttpProgress::Complete) {
-            if (group.rebuildRunning) group.requestDoneEvent.set();
+            if (group.rebuildRunning)
+                group.requestDoneEvent.set();
             // The request is done; what follows is reading the body.
             group.requestDoneEvent.reset();
             group.setStatusText("Reading URL...");
             post(0);
             return;
         }
-        if (!group.rebuildRunning) return;
+        if (!group.rebuildRunning)
+            return;
         group.setStatusText(webStatusText(code));
         post(code);
     };

@@ -15,19 +15,21 @@ namespace ost {
 
 namespace {
 
-template <class Function>
-std::string LibraryOf(Function* function) {
+template <class Function> std::string LibraryOf(Function* function)
+{
     return function ? platform::loadedLibraryPath(reinterpret_cast<const void*>(function)) : std::string();
 }
 
 }  // namespace
 
-std::string FreeImageLibraryPath() {
+std::string FreeImageLibraryPath()
+{
     // Naming a FreeImage function here also keeps the library linked in.
     return LibraryOf(&FreeImage_GetVersion);
 }
 
-std::vector<LoadedDependency> LauncherDependencies() {
+std::vector<LoadedDependency> LauncherDependencies()
+{
     return {
         {"libQt6Core", LibraryOf(&qVersion)},
         {"libQt6Gui", LibraryOf(&OstQGuiApplicationExec)},

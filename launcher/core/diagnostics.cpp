@@ -11,13 +11,15 @@
 
 namespace ost {
 
-std::string PriorLogPath() {
+std::string PriorLogPath()
+{
     const std::string log = RunLogPath();
     return log.empty() ? LauncherFolder("startup.prior.log") : StripExtension(log, false) + ".prior.log";
 }
 
 std::string DiagnosticReportOf(const SystemInformation& info, bool includePriorLog, double oleDate,
-                               std::string_view priorLogPath) {
+                               std::string_view priorLogPath)
+{
     std::vector<std::string> lines;
     auto add = [&](std::initializer_list<std::string> more) { lines.insert(lines.end(), more); };
     auto addAll = [&](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
@@ -60,13 +62,15 @@ std::string DiagnosticReportOf(const SystemInformation& info, bool includePriorL
 
     std::string report;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) report += kCrLf;
+        if (i > 0)
+            report += kCrLf;
         report += lines[i];
     }
     return report;
 }
 
-std::string DiagnosticReport(bool includePriorLog) {
+std::string DiagnosticReport(bool includePriorLog)
+{
     return DiagnosticReportOf(CurrentSystemInfo(), includePriorLog, platform::nowOle(), PriorLogPath());
 }
 

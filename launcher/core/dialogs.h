@@ -12,9 +12,9 @@ enum MessageKind : int {
     kKindOkCancel = 1,
     kKindYesNoCancel = 3,
     kKindYesNo = 4,
-    kKindEndSession = 99,    // one button "End Session", answers OK
-    kKindPlayNoCancel = 101, // Yes captioned "Play", No, Cancel
-    kKindContinue = 102,     // one button "Continue", answers OK
+    kKindEndSession = 99,     // one button "End Session", answers OK
+    kKindPlayNoCancel = 101,  // Yes captioned "Play", No, Cancel
+    kKindContinue = 102,      // one button "Continue", answers OK
 };
 
 // Answers; kHintTicked is OR-ed in when the hint toggle was asked for and ticked.
@@ -32,12 +32,12 @@ public:
 
     // text may hold the two characters backslash and n for line breaks. An empty title
     // means the program's title. picture: the bytes of a picture file, or empty.
-    virtual int messageBox(const std::string& text, const std::string& title, int kind,
-                           bool showHint = false, const std::string& picture = {}) = 0;
+    virtual int messageBox(const std::string& text, const std::string& title, int kind, bool showHint = false,
+                           const std::string& picture = {}) = 0;
 
     // options: entries separated by commas; returns the 0-based index of the entry clicked.
-    virtual int selectionBox(const std::string& message, const std::string& options,
-                             const std::string& title, const std::string& picture = {}) = 0;
+    virtual int selectionBox(const std::string& message, const std::string& options, const std::string& title,
+                             const std::string& picture = {}) = 0;
 
     // The wait box: one line of progress text during long steps.
     virtual void waitUp(const std::string& text) = 0;

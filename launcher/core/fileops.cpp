@@ -21,87 +21,86 @@ namespace {
 // Whole-file reads are for texts, logs and packs; anything larger is treated as unreadable.
 constexpr std::size_t kMaxWholeFile = 256u * 1024u * 1024u;
 
-std::mt19937& Random() {
+std::mt19937& Random()
+{
     static std::mt19937 engine{std::random_device{}()};
     return engine;
 }
 
 }  // namespace
 
-int CopyFileReturnErrorCodeOnFailure(std::string_view source, std::string_view target) {
+int CopyFileReturnErrorCodeOnFailure(std::string_view source, std::string_view target)
+{
     return platform::copyFile(source, target);
 }
 
-bool DetectIfAFileExistsTrueFalseAbs(std::string_view path) {
-    if (path == "/") return true;
+bool DetectIfAFileExistsTrueFalseAbs(std::string_view path)
+{
+    if (path == "/")
+        return true;
     return platform::exists(path);
 }
 
-int KillFileWithoutErrorIfNotExistTermOnFailureAbs(std::string_view path) {
-    return platform::removeFile(path);
-}
+int KillFileWithoutErrorIfNotExistTermOnFailureAbs(std::string_view path) { return platform::removeFile(path); }
 
-int MakeDirIfDoesNotExistReturnErrorCodeAbs(std::string_view path) {
-    return platform::makeDir(path);
-}
+int MakeDirIfDoesNotExistReturnErrorCodeAbs(std::string_view path) { return platform::makeDir(path); }
 
-int RenameFile(std::string_view oldPath, std::string_view newPath) {
-    return platform::renameFile(oldPath, newPath);
-}
+int RenameFile(std::string_view oldPath, std::string_view newPath) { return platform::renameFile(oldPath, newPath); }
 
-std::string StringFromFile(std::string_view path) {
+std::string StringFromFile(std::string_view path)
+{
     auto bytes = platform::readFile(path, kMaxWholeFile);
     return bytes ? std::move(*bytes) : std::string();
 }
 
-int StringToFile(std::string_view text, std::string_view path) {
+int StringToFile(std::string_view text, std::string_view path)
+{
     const int killed = KillFileWithoutErrorIfNotExistTermOnFailureAbs(path);
-    if (killed != kSuccess) return killed;
+    if (killed != kSuccess)
+        return killed;
     return platform::writeFile(path, text);
 }
 
-int SetCHDriveCHDir(std::string_view path) {
-    return platform::changeDirectory(path);
-}
+int SetCHDriveCHDir(std::string_view path) { return platform::changeDirectory(path); }
 
-void AppendLineToFile(std::string_view path, std::string_view text) {
+void AppendLineToFile(std::string_view path, std::string_view text)
+{
     std::string line(text);
     line.append(kCrLf);
     platform::appendFile(path, line);
 }
 
-bool IsReadOnly(std::string_view path) {
-    return platform::exists(path) && platform::isReadOnly(path);
-}
+bool IsReadOnly(std::string_view path) { return platform::exists(path) && platform::isReadOnly(path); }
 
-bool SetReadOnly(std::string_view path) {
-    return platform::setReadOnly(path, true) == platform::kSuccess;
-}
+bool SetReadOnly(std::string_view path) { return platform::setReadOnly(path, true) == platform::kSuccess; }
 
-bool ClearAttributes(std::string_view path) {
-    return platform::setReadOnly(path, false) == platform::kSuccess;
-}
+bool ClearAttributes(std::string_view path) { return platform::setReadOnly(path, false) == platform::kSuccess; }
 
 void CopyFilesBetweenFolders(std::string_view sourceFolder, std::string_view targetFolder,
-                             const std::vector<std::string>& names) {
+                             const std::vector<std::string>& names)
+{
     const std::string from = PathWithSlash(sourceFolder);
     const std::string to = PathWithSlash(targetFolder);
     for (const auto& name : names)
-        if (platform::isRegularFile(from + name)) CopyFileReturnErrorCodeOnFailure(from + name, to + name);
+        if (platform::isRegularFile(from + name))
+            CopyFileReturnErrorCodeOnFailure(from + name, to + name);
 }
 
-std::string UniqueFileName(std::string_view path) {
+std::string UniqueFileName(std::string_view path)
+{
     const std::string base = StripExtension(path, false);
     // The extension is whatever StripExtension removed: a name without a dot has none.
     const std::string extension = LowerText(path).substr(base.size());
     for (int n = 0; n <= 99999; ++n) {
         const std::string candidate = base + (n == 0 ? std::string() : std::to_string(n)) + extension;
-        if (!DetectIfAFileExistsTrueFalseAbs(candidate)) return candidate;
+        if (!DetectIfAFileExistsTrueFalseAbs(candidate))
+            return candidate;
     }
     return {};
 }
 
-std::string UniqueTempFileName(std::string_view extension) {
+std::string UniqueTempFileName(std::string_view extension)
+{
     const std::string folder = platform::temporaryFolder();
     std::uniform_int_distribution<int> draw(1, 99999999);
     while (true) {
@@ -109,21 +108,22 @@ std::string UniqueTempFileName(std::string_view extension) {
         std::snprintf(digits, sizeof digits, "%08d", draw(Random()));
         std::string candidate = folder + digits;
         candidate.append(extension);
-        if (!platform::exists(candidate)) return candidate;
+        if (!platform::exists(candidate))
+            return candidate;
     }
 }
 
-void SeedRandomFromClock() {
-    Random().seed(static_cast<std::mt19937::result_type>(
-        std::chrono::system_clock::now().time_since_epoch().count()));
+void SeedRandomFromClock()
+{
+    Random().seed(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
-std::uint16_t Crc16OfFile(std::string_view path) {
-    return Crc16OfText(StringFromFile(path));
-}
+std::uint16_t Crc16OfFile(std::string_view path) { return Crc16OfText(StringFromFile(path)); }
 
-std::string FileSignature(std::string_view path) {
-    if (!platform::exists(path)) return {};
+std::string FileSignature(std::string_view path)
+{
+    if (!platform::exists(path))
+        return {};
     const double modified = platform::modificationTime(path).value_or(0.0);
     char crc[8];
     std::snprintf(crc, sizeof crc, "%X", static_cast<unsigned>(Crc16OfFile(path)));
@@ -131,31 +131,31 @@ std::string FileSignature(std::string_view path) {
            std::to_string(platform::fileSize(path).value_or(0));
 }
 
-int RunProgramAndWait(Dialogs& dialogs, const std::vector<std::string>& argv,
-                      std::string_view workingFolder, std::string_view stdoutPath, int* exitCode) {
-    if (exitCode) *exitCode = -1;
+int RunProgramAndWait(Dialogs& dialogs, const std::vector<std::string>& argv, std::string_view workingFolder,
+                      std::string_view stdoutPath, int* exitCode)
+{
+    if (exitCode)
+        *exitCode = -1;
     platform::ProcessOptions options;
     options.workingFolder = std::string(workingFolder);
     options.stdoutPath = std::string(stdoutPath);
     options.detached = false;
     const auto started = platform::startProcess(argv, options);
-    if (!started.ok()) return started.error != 0 ? started.error : ENOENT;
+    if (!started.ok())
+        return started.error != 0 ? started.error : ENOENT;
     // Keep the windows alive while the program works; a short sleep per pass keeps the
     // wait from burning a core.
     while (platform::isProcessRunning(started.pid)) {
         dialogs.processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (exitCode) *exitCode = platform::exitCodeOf(started.pid).value_or(-1);
+    if (exitCode)
+        *exitCode = platform::exitCodeOf(started.pid).value_or(-1);
     return kSuccess;
 }
 
-bool IsProcessRunning(int pid) {
-    return platform::isProcessRunning(pid);
-}
+bool IsProcessRunning(int pid) { return platform::isProcessRunning(pid); }
 
-int OpenWithShell(std::string_view target) {
-    return platform::openWithShell(target);
-}
+int OpenWithShell(std::string_view target) { return platform::openWithShell(target); }
 
 }  // namespace ost

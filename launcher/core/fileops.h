@@ -44,8 +44,8 @@ std::string FileSignature(std::string_view path);
 // workingFolder and lets pending events run until it ends. kSuccess when the program
 // ran to its end, else the errno of the failed start; its exit code is not reported,
 // except into exitCode when given (-1 when unknown).
-int RunProgramAndWait(Dialogs& dialogs, const std::vector<std::string>& argv,
-                      std::string_view workingFolder, std::string_view stdoutPath, int* exitCode = nullptr);
+int RunProgramAndWait(Dialogs& dialogs, const std::vector<std::string>& argv, std::string_view workingFolder,
+                      std::string_view stdoutPath, int* exitCode = nullptr);
 bool IsProcessRunning(int pid);
 // Opens a file, folder or address with the desktop's default action, not waiting for
 // it; kSuccess when the opener started, else an errno value.

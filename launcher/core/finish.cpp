@@ -9,7 +9,8 @@
 
 namespace ost {
 
-CommandText SplitCommandText(std::string_view argumentText) {
+CommandText SplitCommandText(std::string_view argumentText)
+{
     CommandText command;
     command.text = TrimSpaces(LowerText(argumentText));
     const auto bar = command.text.find('|');
@@ -20,16 +21,20 @@ CommandText SplitCommandText(std::string_view argumentText) {
     return command;
 }
 
-void FinishAndExit(Dialogs& dialogs) {
+void FinishAndExit(Dialogs& dialogs)
+{
     StartupState& state = Startup();
-    if (state.finishing) return;  // a window closed by TerminateApplication finishes again
+    if (state.finishing)
+        return;  // a window closed by TerminateApplication finishes again
     state.finishing = true;
     SaveSettings();
-    if (state.launchPending && LauncherHooks().startEngine) LauncherHooks().startEngine(state.pendingCommandLine);
+    if (state.launchPending && LauncherHooks().startEngine)
+        LauncherHooks().startEngine(state.pendingCommandLine);
     TerminateApplication(dialogs);
 }
 
-bool CheckRequiredFile(std::string_view path) {
+bool CheckRequiredFile(std::string_view path)
+{
     const std::string quoted = "Required file " + QuoteText(path);
     if (!DetectIfAFileExistsTrueFalseAbs(path)) {
         WriteLog(quoted + " not found.");
@@ -44,10 +49,12 @@ bool CheckRequiredFile(std::string_view path) {
     return false;
 }
 
-std::string CopyIntoFolder(Dialogs& dialogs, std::string_view path, std::string_view folder) {
+std::string CopyIntoFolder(Dialogs& dialogs, std::string_view path, std::string_view folder)
+{
     std::string name = FileNameOf(path);
     const std::string unbracketed = RemoveBracketed(name, "[", "]");
-    if (!unbracketed.empty()) name = unbracketed;  // "[1]" alone would leave no name at all
+    if (!unbracketed.empty())
+        name = unbracketed;  // "[1]" alone would leave no name at all
     std::string target = PathWithSlash(folder) + name;
 
     bool copy = true;

@@ -7,28 +7,24 @@ namespace ost {
 
 namespace {
 
-std::string& StoredGameFolder() {
+std::string& StoredGameFolder()
+{
     static std::string folder;
     return folder;
 }
 
-std::string Under(const std::string& parentPath, std::string_view suffix) {
+std::string Under(const std::string& parentPath, std::string_view suffix)
+{
     return PathWithSlash(parentPath).append(suffix);
 }
 
 }  // namespace
 
-void SetGameFolder(std::string_view path) {
-    StoredGameFolder() = PathWithSlash(path);
-}
+void SetGameFolder(std::string_view path) { StoredGameFolder() = PathWithSlash(path); }
 
-std::string LauncherExeName() {
-    return "ostrand.exe";
-}
+std::string LauncherExeName() { return "ostrand.exe"; }
 
-std::string GameFolder(std::string_view suffix) {
-    return StoredGameFolder() + std::string(suffix);
-}
+std::string GameFolder(std::string_view suffix) { return StoredGameFolder() + std::string(suffix); }
 
 std::string Id1Folder(std::string_view suffix) { return Under(GameFolder("id1"), suffix); }
 std::string MapsFolder(std::string_view suffix) { return Under(Id1Folder("maps"), suffix); }
@@ -42,13 +38,15 @@ std::string DemoPlayFolder(std::string_view suffix) { return Under(LauncherFolde
 std::string StampsFolder(std::string_view suffix) { return Under(LauncherFolder("stamps"), suffix); }
 std::string DzToolFolder(std::string_view suffix) { return Under(StampsFolder("dz"), suffix); }
 
-void CreateFolderTree() {
+void CreateFolderTree()
+{
     const std::string folders[] = {
-        LauncherFolder(""), StampsFolder(""),  DzToolFolder(""),   Id1Folder(""),
-        MapsFolder(""),     DzDemosFolder(""), AcquiredFolder(""), LocsFolder(""),
+        LauncherFolder(""), StampsFolder(""),       DzToolFolder(""),   Id1Folder(""),
+        MapsFolder(""),     DzDemosFolder(""),      AcquiredFolder(""), LocsFolder(""),
         JpgShotsFolder(""), SinglePlayerFolder(""), DemoPlayFolder(""),
     };
-    for (const auto& folder : folders) MakeDirIfDoesNotExistReturnErrorCodeAbs(folder);
+    for (const auto& folder : folders)
+        MakeDirIfDoesNotExistReturnErrorCodeAbs(folder);
 }
 
 }  // namespace ost

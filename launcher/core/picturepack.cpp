@@ -18,7 +18,8 @@ constexpr std::size_t kMaxPackBytes = 256u * 1024u * 1024u;
 
 }  // namespace
 
-PackedPicture LoadPackedPicture(Dialogs& dialogs, std::string_view packPath, int index) {
+PackedPicture LoadPackedPicture(Dialogs& dialogs, std::string_view packPath, int index)
+{
     PackedPicture picture;
     const auto pack = platform::readFile(packPath, kMaxPackBytes);
     if (!pack) {
@@ -27,7 +28,8 @@ PackedPicture LoadPackedPicture(Dialogs& dialogs, std::string_view packPath, int
     }
     platform::ByteReader header(*pack);
     std::int32_t count = header.i32();
-    if (!header.ok() || count < 0 || count > kMaxPictures) count = 0;  // no trustworthy count
+    if (!header.ok() || count < 0 || count > kMaxPictures)
+        count = 0;  // no trustworthy count
     if (index < 0 || index > count - 1) {
         dialogs.plainMessage("Invalid image position");
         picture.result = 0;
@@ -38,8 +40,8 @@ PackedPicture LoadPackedPicture(Dialogs& dialogs, std::string_view packPath, int
     header.seek(4 * (1000 + static_cast<std::size_t>(index) + 1));
     const std::int64_t position = header.i32();
     const auto fileSize = static_cast<std::int64_t>(pack->size());
-    if (!header.ok() || pack->size() < kHeaderBytes || length <= 0 || position < 1 ||
-        position - 1 > fileSize || length > fileSize - (position - 1)) {
+    if (!header.ok() || pack->size() < kHeaderBytes || length <= 0 || position < 1 || position - 1 > fileSize ||
+        length > fileSize - (position - 1)) {
         picture.result = EINVAL;
         return picture;
     }

@@ -10,8 +10,8 @@ namespace ost {
 class Dialogs;
 
 struct PackedPicture {
-    int result = 0;       // kSuccess (-1), 0 for an invalid index, else an errno value
-    std::string bytes;    // the picture file's bytes on success
+    int result = 0;     // kSuccess (-1), 0 for an invalid index, else an errno value
+    std::string bytes;  // the picture file's bytes on success
 };
 
 // Picture number index (from 0). An index outside the pack shows "Invalid image

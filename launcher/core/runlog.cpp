@@ -32,7 +32,8 @@ struct RunLogState {
     std::string commandLineText;
 };
 
-RunLogState& State() {
+RunLogState& State()
+{
     static RunLogState state;
     return state;
 }
@@ -43,7 +44,8 @@ struct Invocation {
     bool set = false;
 };
 
-Invocation& ProgramInvocation() {
+Invocation& ProgramInvocation()
+{
     static Invocation invocation;
     if (!invocation.set) {
         invocation.programPath = platform::executablePath();
@@ -52,19 +54,22 @@ Invocation& ProgramInvocation() {
     return invocation;
 }
 
-ExitHook& CurrentExitHook() {
+ExitHook& CurrentExitHook()
+{
     static ExitHook hook = [](int code) { std::exit(code); };
     return hook;
 }
 
 // The program's folder and its file name without extension, in their own case.
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     const std::string& path = ProgramInvocation().programPath;
     const auto slash = path.rfind(kPathSeparator);
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string ProgramTitle() {
+std::string ProgramTitle()
+{
     const std::string& path = ProgramInvocation().programPath;
     const auto slash = path.rfind(kPathSeparator);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -72,31 +77,36 @@ std::string ProgramTitle() {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool SchemeIsUnset() {
+bool SchemeIsUnset()
+{
     const ColourScheme& c = CurrentColourScheme();
     return c.titleText == 0 && c.titleBack == 0 && c.bodyText == 0 && c.bodyBack == 0;
 }
 
 }  // namespace
 
-ColourScheme& CurrentColourScheme() {
+ColourScheme& CurrentColourScheme()
+{
     static ColourScheme scheme;
     return scheme;
 }
 
-std::string VersionText() {
+std::string VersionText()
+{
     return std::string(kDisplayName) + " (" + std::to_string(OST_VERSION_MAJOR) + "." +
            std::to_string(OST_VERSION_MINOR) + "." + std::to_string(OST_VERSION_PATCH) + ")";
 }
 
-void SetProgramInvocation(std::string_view programPath, std::string_view argumentText) {
+void SetProgramInvocation(std::string_view programPath, std::string_view argumentText)
+{
     Invocation& invocation = ProgramInvocation();
     invocation.programPath = std::string(programPath);
     invocation.argumentText = std::string(argumentText);
 }
 
-void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string_view logFolder,
-                     bool enabled, std::string_view categoryLetters) {
+void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string_view logFolder, bool enabled,
+                     std::string_view categoryLetters)
+{
     RunLogState& s = State();
     if (s.registered) {
         dialogs.plainMessage("Project already registered!");
@@ -113,8 +123,10 @@ void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string
 
     const std::string programFolder = ProgramFolder();
     std::string folder(logFolder);
-    if (folder.empty()) folder = settingPath;
-    if (folder.empty()) folder = programFolder;
+    if (folder.empty())
+        folder = settingPath;
+    if (folder.empty())
+        folder = programFolder;
     s.logPath = PathWithSlash(folder) + "startup.log";
     const std::string priorPath = StripExtension(s.logPath, false) + ".prior.log";
 
@@ -127,12 +139,14 @@ void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string
     }
 
     const char letters[] = {'N', 'S', 'V', 'P'};
-    for (int i = 0; i < 4; ++i) s.categoryOn[i + 1] = categoryLetters.find(letters[i]) != std::string_view::npos;
+    for (int i = 0; i < 4; ++i)
+        s.categoryOn[i + 1] = categoryLetters.find(letters[i]) != std::string_view::npos;
 
-    s.commandLineText = TrimSpaces(programFolder + kPathSeparator + ProgramTitle() + " " +
-                                   ProgramInvocation().argumentText);
+    s.commandLineText =
+        TrimSpaces(programFolder + kPathSeparator + ProgramTitle() + " " + ProgramInvocation().argumentText);
 
-    if (enabled) KillFileWithoutErrorIfNotExistTermOnFailureAbs(s.logPath);
+    if (enabled)
+        KillFileWithoutErrorIfNotExistTermOnFailureAbs(s.logPath);
 
     s.category = kLogGeneral;
     WriteLog(kAsterisks);
@@ -142,7 +156,8 @@ void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string
     WriteLog("Current time: " + platform::formatOleDate(s.startTime, "mmmm dd, yyyy - hh:nn:ss"));
     WriteLog("");
     WriteLog("Commandline: " + s.commandLineText);
-    if (!notes.empty()) WriteLog(notes);
+    if (!notes.empty())
+        WriteLog(notes);
     const std::string workingFolder = settingPath.empty() ? PathWithSlash(programFolder) : PathWithSlash(settingPath);
     if (settingPath.empty())
         WriteLog("Setting Path: Current [" + workingFolder + "]");
@@ -165,18 +180,17 @@ void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string
     SeedRandomFromClock();
 }
 
-void SetLogCategory(int category) {
-    State().category = category;
-}
+void SetLogCategory(int category) { State().category = category; }
 
-int LogCategoryNow() {
-    return State().category;
-}
+int LogCategoryNow() { return State().category; }
 
-void WriteLog(std::string_view text) {
+void WriteLog(std::string_view text)
+{
     const RunLogState& s = State();
-    if (!s.registered || !s.enabled) return;
-    if (s.category < 0 || s.category > 5 || !s.categoryOn[s.category]) return;
+    if (!s.registered || !s.enabled)
+        return;
+    if (s.category < 0 || s.category > 5 || !s.categoryOn[s.category])
+        return;
     if (s.category == kLogGeneral) {
         AppendLineToFile(s.logPath, text);
     } else {
@@ -186,11 +200,10 @@ void WriteLog(std::string_view text) {
     }
 }
 
-std::string RunLogPath() {
-    return State().logPath;
-}
+std::string RunLogPath() { return State().logPath; }
 
-void TerminateApplication(Dialogs& dialogs) {
+void TerminateApplication(Dialogs& dialogs)
+{
     dialogs.closeAllWindows();
     WriteLog(kAsterisks);
     WriteLog("Normal application termination");
@@ -198,18 +211,15 @@ void TerminateApplication(Dialogs& dialogs) {
     EndProcess(0);
 }
 
-ExitHook SetExitHook(ExitHook hook) {
+ExitHook SetExitHook(ExitHook hook)
+{
     ExitHook previous = std::move(CurrentExitHook());
     CurrentExitHook() = std::move(hook);
     return previous;
 }
 
-void EndProcess(int exitCode) {
-    CurrentExitHook()(exitCode);
-}
+void EndProcess(int exitCode) { CurrentExitHook()(exitCode); }
 
-void ResetRunLog() {
-    State() = RunLogState{};
-}
+void ResetRunLog() { State() = RunLogState{}; }
 
 }  // namespace ost

@@ -32,8 +32,8 @@ void SetProgramInvocation(std::string_view programPath, std::string_view argumen
 // Starts the run log in logFolder (settingPath or the program's folder when empty),
 // rotating an earlier log, writes the header and makes settingPath the working folder.
 // A second registration is refused and ends the process.
-void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string_view logFolder,
-                     bool enabled, std::string_view categoryLetters);
+void RegisterProject(Dialogs& dialogs, std::string_view settingPath, std::string_view logFolder, bool enabled,
+                     std::string_view categoryLetters);
 void SetLogCategory(int category);
 int LogCategoryNow();
 void WriteLog(std::string_view text);

@@ -12,8 +12,8 @@ namespace ost {
 namespace {
 
 // The record layout, once: each field with its offset. Reading and writing both walk it.
-template <class Io, class Record>
-void WalkRecord(Io& io, Record& s) {
+template <class Io, class Record> void WalkRecord(Io& io, Record& s)
+{
     io.integer(0, s.Marker);
     io.text(2, s.Reserved1);
     io.integer(10, s.Renderer);
@@ -52,22 +52,42 @@ void WalkRecord(Io& io, Record& s) {
 
 struct RecordReader {
     platform::ByteReader in;
-    void integer(std::size_t offset, std::int16_t& v) { in.seek(offset); v = in.i16(); }
-    void date(std::size_t offset, double& v) { in.seek(offset); v = in.f64(); }
-    template <std::size_t N>
-    void text(std::size_t offset, FixedText<N>& v) {
+    void integer(std::size_t offset, std::int16_t& v)
+    {
+        in.seek(offset);
+        v = in.i16();
+    }
+    void date(std::size_t offset, double& v)
+    {
+        in.seek(offset);
+        v = in.f64();
+    }
+    template <std::size_t N> void text(std::size_t offset, FixedText<N>& v)
+    {
         in.seek(offset);
         const std::string_view b = in.bytes(N);  // empty when the record is short
-        for (std::size_t i = 0; i < N; ++i) v.bytes[i] = i < b.size() ? b[i] : '\0';
+        for (std::size_t i = 0; i < N; ++i)
+            v.bytes[i] = i < b.size() ? b[i] : '\0';
     }
 };
 
 struct RecordWriter {
     platform::ByteWriter out{kSettingsRecordSize};
-    void integer(std::size_t offset, std::int16_t v) { out.seek(offset); out.i16(v); }
-    void date(std::size_t offset, double v) { out.seek(offset); out.f64(v); }
-    template <std::size_t N>
-    void text(std::size_t offset, const FixedText<N>& v) { out.seek(offset); out.bytes(v.view()); }
+    void integer(std::size_t offset, std::int16_t v)
+    {
+        out.seek(offset);
+        out.i16(v);
+    }
+    void date(std::size_t offset, double v)
+    {
+        out.seek(offset);
+        out.f64(v);
+    }
+    template <std::size_t N> void text(std::size_t offset, const FixedText<N>& v)
+    {
+        out.seek(offset);
+        out.bytes(v.view());
+    }
 };
 
 // A settings file is one record; anything this large is not one.
@@ -75,30 +95,39 @@ constexpr std::size_t kMaxSettingsFile = 64u * 1024u * 1024u;
 
 }  // namespace
 
-std::int16_t NormaliseOption(std::int16_t value, std::int16_t maximum) {
-    if (value > maximum) return 0;
-    if (value < 0) return maximum;
+std::int16_t NormaliseOption(std::int16_t value, std::int16_t maximum)
+{
+    if (value > maximum)
+        return 0;
+    if (value < 0)
+        return maximum;
     return value;
 }
 
-std::int16_t NormaliseOptionField(std::int16_t& field, std::int16_t maximum) {
+std::int16_t NormaliseOptionField(std::int16_t& field, std::int16_t maximum)
+{
     field = NormaliseOption(field, maximum);
     return field;
 }
 
-std::int16_t ClampGammaStep(std::int16_t& gammaStep) {
-    if (gammaStep < 0) gammaStep = 0;
-    if (gammaStep > option_max::GammaStep) gammaStep = option_max::GammaStep;
+std::int16_t ClampGammaStep(std::int16_t& gammaStep)
+{
+    if (gammaStep < 0)
+        gammaStep = 0;
+    if (gammaStep > option_max::GammaStep)
+        gammaStep = option_max::GammaStep;
     return gammaStep;
 }
 
-std::string EncodeSettings(const LauncherSettings& settings) {
+std::string EncodeSettings(const LauncherSettings& settings)
+{
     RecordWriter writer;
     WalkRecord(writer, settings);
     return writer.out.take();
 }
 
-LauncherSettings DecodeSettings(std::string_view bytes) {
+LauncherSettings DecodeSettings(std::string_view bytes)
+{
     // Bytes missing from a short file read as zero.
     std::string record(bytes.substr(0, kSettingsRecordSize));
     record.resize(kSettingsRecordSize, '\0');
@@ -108,20 +137,18 @@ LauncherSettings DecodeSettings(std::string_view bytes) {
     return settings;
 }
 
-LauncherSettings& CurrentSettings() {
+LauncherSettings& CurrentSettings()
+{
     static LauncherSettings settings;
     return settings;
 }
 
-std::string SettingsFilePath() {
-    return LauncherFolder("settings.rec");
-}
+std::string SettingsFilePath() { return LauncherFolder("settings.rec"); }
 
-bool SettingsFileExists() {
-    return DetectIfAFileExistsTrueFalseAbs(SettingsFilePath());
-}
+bool SettingsFileExists() { return DetectIfAFileExistsTrueFalseAbs(SettingsFilePath()); }
 
-void ResetSettingsToDefaults() {
+void ResetSettingsToDefaults()
+{
     LauncherSettings& s = CurrentSettings();
     s = LauncherSettings{};
     s.FormatVersion = kSettingsFormatVersion;
@@ -129,7 +156,8 @@ void ResetSettingsToDefaults() {
     s.GammaStep = 10;
 }
 
-void LoadSettings(Dialogs& dialogs) {
+void LoadSettings(Dialogs& dialogs)
+{
     WriteLog("Loading settings.");
     if (!SettingsFileExists()) {
         ResetSettingsToDefaults();
@@ -153,7 +181,8 @@ void LoadSettings(Dialogs& dialogs) {
     }
 }
 
-void SaveSettings() {
+void SaveSettings()
+{
     WriteLog("Saving settings.");
     // Record 1 is rewritten in place, never truncated first: a full disk or a crash
     // midway keeps the old record. A failure (a read-only record, a full disk) is not

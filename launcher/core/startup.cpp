@@ -16,18 +16,22 @@ namespace ost {
 
 namespace {
 
-void Run(const std::function<void()>& step) {
-    if (step) step();
+void Run(const std::function<void()>& step)
+{
+    if (step)
+        step();
 }
 
 // The folder of the program file, in its own case (SetGameFolder lower-cases it). A
 // program path without a folder means the working folder, never the root.
-std::string ProgramFolderOf(const std::string& programPath) {
+std::string ProgramFolderOf(const std::string& programPath)
+{
     const auto slash = programPath.rfind(kPathSeparator);
     return slash == std::string::npos ? platform::currentDirectory() : programPath.substr(0, slash + 1);
 }
 
-void LogDependencies() {
+void LogDependencies()
+{
     const auto dependencies = LauncherDependencies();
     WriteLog("Checking Dependencies " + std::to_string(dependencies.size()));
     int n = 0;
@@ -40,19 +44,27 @@ void LogDependencies() {
     }
 }
 
-void CheckRequiredFiles(Dialogs& dialogs) {
+void CheckRequiredFiles(Dialogs& dialogs)
+{
     WriteLog("Checking Files ...");
     // The image library is FreeImage as this build loads it.
     std::string imageLibrary = FreeImageLibraryPath();
-    if (imageLibrary.empty()) imageLibrary = LauncherFolder("ostlib.dll");
+    if (imageLibrary.empty())
+        imageLibrary = LauncherFolder("ostlib.dll");
     const std::string required[] = {
-        GameFolder("glvarn.exe"),  GameFolder("wqvarn.exe"),     GameFolder("glquake.exe"),
-        GameFolder("winquake.exe"), imageLibrary,                LauncherFolder("ostdata.bin"),
-        LauncherFolder("dzip.exe"), StampsFolder("ostrand.stmpak"),
+        GameFolder("glvarn.exe"),
+        GameFolder("wqvarn.exe"),
+        GameFolder("glquake.exe"),
+        GameFolder("winquake.exe"),
+        imageLibrary,
+        LauncherFolder("ostdata.bin"),
+        LauncherFolder("dzip.exe"),
+        StampsFolder("ostrand.stmpak"),
     };
     int found = 0;
     for (const auto& path : required)
-        if (CheckRequiredFile(path)) ++found;
+        if (CheckRequiredFile(path))
+            ++found;
     if (found == static_cast<int>(std::size(required))) {
         WriteLog("All required files found.");
         return;
@@ -62,7 +74,8 @@ void CheckRequiredFiles(Dialogs& dialogs) {
                        "Startup Files Missing", kKindOkCancel);
 }
 
-void DetectMapPack() {
+void DetectMapPack()
+{
     if (DetectIfAFileExistsTrueFalseAbs(GameFolder("halvorn/progs.dat")) &&
         DetectIfAFileExistsTrueFalseAbs(MapsFolder("halvorn.bsp"))) {
         Startup().mapPackPresent = true;
@@ -71,7 +84,8 @@ void DetectMapPack() {
 }
 
 // The two notices of a first use; true when the user chose to go on.
-bool ShowFirstUseNotices(Dialogs& dialogs) {
+bool ShowFirstUseNotices(Dialogs& dialogs)
+{
     const std::string name(kDisplayName);
     WriteLog("Settings not found, first use assumed.");
     dialogs.messageBox("Welcome to the " + name +
@@ -93,11 +107,13 @@ bool ShowFirstUseNotices(Dialogs& dialogs) {
 
 // A join request from the server browser is served at the point of the sequence that
 // its connection type needs; any other type matches none of them.
-bool JoinRequestedAt(int connectType) {
+bool JoinRequestedAt(int connectType)
+{
     return Startup().command.word == "pellix" && CurrentSettings().ConnectType == connectType;
 }
 
-void CarryOutJoinRequest(Dialogs& dialogs) {
+void CarryOutJoinRequest(Dialogs& dialogs)
+{
     StartupState& state = Startup();
     const auto& build = LauncherHooks().buildJoinCommandLine;
     // The built line already ends in spaces; the browser's arguments follow directly.
@@ -107,7 +123,8 @@ void CarryOutJoinRequest(Dialogs& dialogs) {
 }
 
 // The demo handling ends the run itself on every path; without it the run just ends.
-void RunDemoCommand(Dialogs& dialogs) {
+void RunDemoCommand(Dialogs& dialogs)
+{
     const auto& demo = LauncherHooks().runDemoCommand;
     if (demo)
         demo(Startup().command.argument);
@@ -115,9 +132,11 @@ void RunDemoCommand(Dialogs& dialogs) {
         FinishAndExit(dialogs);
 }
 
-void OfferOpenGl32Rename(Dialogs& dialogs) {
+void OfferOpenGl32Rename(Dialogs& dialogs)
+{
     const std::string path = GameFolder("opengl32.dll");
-    if (!DetectIfAFileExistsTrueFalseAbs(path)) return;
+    if (!DetectIfAFileExistsTrueFalseAbs(path))
+        return;
     WriteLog("OpenGL32.dll detected.  Prompting user for renaming.");
     const int answer = dialogs.messageBox(
         "OpenGL32.DLL was detected in your Quake folder!  \\n\\n " + path +
@@ -146,50 +165,56 @@ void OfferOpenGl32Rename(Dialogs& dialogs) {
 
 }  // namespace
 
-StartupState& Startup() {
+StartupState& Startup()
+{
     static StartupState state;
     return state;
 }
 
-StartupHooks& LauncherHooks() {
+StartupHooks& LauncherHooks()
+{
     static StartupHooks hooks;
     return hooks;
 }
 
-int RunLauncher(Dialogs& dialogs, const std::string& argumentText) {
+int RunLauncher(Dialogs& dialogs, const std::string& argumentText)
+{
     return RunLauncherAs(dialogs, platform::executablePath(), argumentText);
 }
 
-int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::string& argumentText) {
+int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::string& argumentText)
+{
     // 1. One launcher per user: a second one ends before it touches anything.
     platform::SingleInstance instance("ostrand");
-    if (!instance.isFirst()) return 0;
+    if (!instance.isFirst())
+        return 0;
 
     StartupState& state = Startup();
     const StartupHooks& hooks = LauncherHooks();
 
-    SetColourScheme(kLauncherColours);                                   // 2
-    Run(hooks.loadWorkerWindow);                                         // 3
-    SetGameFolder(ProgramFolderOf(programPath));                         // 4
-    CreateFolderTree();                                                  // 5
-    state.stampsPackPath = StampsFolder("ostrand.stmpak");               // 6
+    SetColourScheme(kLauncherColours);                      // 2
+    Run(hooks.loadWorkerWindow);                            // 3
+    SetGameFolder(ProgramFolderOf(programPath));            // 4
+    CreateFolderTree();                                     // 5
+    state.stampsPackPath = StampsFolder("ostrand.stmpak");  // 6
     state.picturePackPath = LauncherFolder("ostdata.bin");
-    SetProgramInvocation(programPath, argumentText);                     // 7
+    SetProgramInvocation(programPath, argumentText);  // 7
     RegisterProject(dialogs, GameFolder(""), LauncherFolder(""), true, "SV");
-    LogDependencies();                                                   // 8
-    CheckRequiredFiles(dialogs);                                         // 9
-    DetectMapPack();                                                     // 10
+    LogDependencies();            // 8
+    CheckRequiredFiles(dialogs);  // 9
+    DetectMapPack();              // 10
 
-    if (!SettingsFileExists() && !ShowFirstUseNotices(dialogs)) {        // 11
-        TerminateApplication(dialogs);  // no settings file: the notices come again next time
+    if (!SettingsFileExists() && !ShowFirstUseNotices(dialogs)) {  // 11
+        TerminateApplication(dialogs);                             // no settings file: the notices come again next time
         return 0;
     }
-    if (hooks.writeStamp) hooks.writeStamp(LauncherExeName(), LauncherExeName(), StampsFolder(""));  // 12
-    LoadSettings(dialogs);                                               // 13
+    if (hooks.writeStamp)
+        hooks.writeStamp(LauncherExeName(), LauncherExeName(), StampsFolder(""));  // 12
+    LoadSettings(dialogs);                                                         // 13
     CurrentSettings().Marker = 1;
-    Run(hooks.generateLists);                                            // 14
+    Run(hooks.generateLists);  // 14
 
-    WriteLog("Checking command line");                                   // 15
+    WriteLog("Checking command line");  // 15
     state.command = SplitCommandText(argumentText);
     if (state.command.word == "demo") {
         RunDemoCommand(dialogs);
@@ -200,29 +225,31 @@ int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::s
         return 0;
     }
 
-    Run(hooks.convertScreenshots);                                       // 16
-    Run(hooks.convertDemos);                                             // 17
+    Run(hooks.convertScreenshots);                                          // 16
+    Run(hooks.convertDemos);                                                // 17
     if (!DetectIfAFileExistsTrueFalseAbs(GameFolder("ost-noreclaim.txt")))  // 18
         Run(hooks.registerDemoAssociation);
-    Run(hooks.seedBrowserRegistry);                                      // 19
+    Run(hooks.seedBrowserRegistry);  // 19
 
-    dialogs.waitUp("Checking system info ...");                          // 20
-    if (hooks.gatherSystemInfo) state.system = hooks.gatherSystemInfo();
+    dialogs.waitUp("Checking system info ...");  // 20
+    if (hooks.gatherSystemInfo)
+        state.system = hooks.gatherSystemInfo();
     dialogs.waitDown();
 
-    if (JoinRequestedAt(2)) {                                            // 21
+    if (JoinRequestedAt(2)) {  // 21
         CarryOutJoinRequest(dialogs);
         return 0;
     }
-    OfferOpenGl32Rename(dialogs);                                        // 22
-    Run(hooks.checkForUpdates);                                          // 23
-    if (JoinRequestedAt(1)) {                                            // 24
+    OfferOpenGl32Rename(dialogs);  // 22
+    Run(hooks.checkForUpdates);    // 23
+    if (JoinRequestedAt(1)) {      // 24
         CarryOutJoinRequest(dialogs);
         return 0;
     }
 
-    WriteLog("Startup process complete ...");                            // 25
-    if (hooks.showMainWindow) return hooks.showMainWindow();
+    WriteLog("Startup process complete ...");  // 25
+    if (hooks.showMainWindow)
+        return hooks.showMainWindow();
     FinishAndExit(dialogs);
     return 0;
 }

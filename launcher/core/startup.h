@@ -50,10 +50,10 @@ StartupState& Startup();
 struct StartupHooks {
     std::function<void()> loadWorkerWindow;  // hidden worker window
     std::function<bool(const std::string& file, const std::string& archive, const std::string& stampFolder)>
-        writeStamp;                          // stamp of the launcher's own executable
-    std::function<void()> generateLists;     // map and demo lists
+        writeStamp;                                                   // stamp of the launcher's own executable
+    std::function<void()> generateLists;                              // map and demo lists
     std::function<void(const std::string& argument)> runDemoCommand;  // ends the run
-    std::function<std::string()> buildJoinCommandLine;  // multiplayer engine command line
+    std::function<std::string()> buildJoinCommandLine;                // multiplayer engine command line
     std::function<void()> convertScreenshots;
     std::function<void()> convertDemos;
     std::function<void()> registerDemoAssociation;
@@ -61,7 +61,7 @@ struct StartupHooks {
     std::function<SystemFacts()> gatherSystemInfo;
     std::function<void()> checkForUpdates;
     std::function<int(const std::string& commandLine)> startEngine;  // process id, 0 on failure
-    std::function<int()> showMainWindow;     // runs the windows until FinishAndExit
+    std::function<int()> showMainWindow;                             // runs the windows until FinishAndExit
 };
 StartupHooks& LauncherHooks();
 

@@ -37,15 +37,15 @@ struct SystemInformation {
     std::string availableMemoryText;
     std::vector<std::string> processes;  // at most kMaxProcessNames
     bool displayPresent = false;
-    std::string displayModeText;         // "1024x768x32 bpp"
+    std::string displayModeText;  // "1024x768x32 bpp"
     int screenWidth = 0;
     int screenHeight = 0;
     std::string colourText;
     int refreshHz = 0;
-    std::string displayAdapter;          // "description (1)"
-    std::string localAddress;            // "(error)" when the adapters could not be read
+    std::string displayAdapter;  // "description (1)"
+    std::string localAddress;    // "(error)" when the adapters could not be read
     std::string gateway;
-    std::string internetAddress;         // from the update reply; empty until one arrives
+    std::string internetAddress;  // from the update reply; empty until one arrives
     std::string language;
     std::string country;
 };

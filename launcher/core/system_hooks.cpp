@@ -5,7 +5,8 @@
 
 namespace ost {
 
-void InstallSystemInfoAndUpdateCheck(Dialogs& dialogs, DisplayFactsProvider display) {
+void InstallSystemInfoAndUpdateCheck(Dialogs& dialogs, DisplayFactsProvider display)
+{
     SetDisplayFactsProvider(std::move(display));
     StartupHooks& hooks = LauncherHooks();
     hooks.gatherSystemInfo = [] { return GatherSystemInfo(); };

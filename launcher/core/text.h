@@ -43,10 +43,7 @@ bool ArrayContainsText(const std::vector<std::string>& list, std::string_view t)
 bool ArrayContainsNumber(const std::vector<long long>& list, long long n);
 
 // x limited to the range between a and b, given in either order.
-template <class T>
-T Clamp(T x, T a, T b) {
-    return std::clamp(x, std::min(a, b), std::max(a, b));
-}
+template <class T> T Clamp(T x, T a, T b) { return std::clamp(x, std::min(a, b), std::max(a, b)); }
 
 // CRC-16/MCRF4XX over the bytes of t: reflected 0x8408, initial 0xFFFF, no final XOR.
 std::uint16_t Crc16OfText(std::string_view t);

@@ -31,7 +31,7 @@ std::string ScrambleText(std::string_view text);
 struct UpdateReply {
     bool complete = false;  // "[eof]True[/eof]"
     std::string version;
-    std::string address;    // the "ip" value when it is a dotted IPv4 address, else empty
+    std::string address;  // the "ip" value when it is a dotted IPv4 address, else empty
 };
 UpdateReply ParseUpdateReply(std::string_view body);
 

@@ -12,38 +12,46 @@ namespace {
 
 constexpr int kSkillCancelled = 4;
 
-void Watch(const WatchStart& watch) {
-    if (watch) watch();
+void Watch(const WatchStart& watch)
+{
+    if (watch)
+        watch();
 }
 
 }  // namespace
 
-SinglePlayerEntry SinglePlayerEntryFor(int choice, bool mapPackPresent) {
+SinglePlayerEntry SinglePlayerEntryFor(int choice, bool mapPackPresent)
+{
     switch (NormaliseOption(static_cast<std::int16_t>(choice), option_max::SinglePlayerChoice)) {
     case 1:
-        if (mapPackPresent) return {"halvorn", "halvorn", "Halvorn: Set of 104 Custom Maps", "Various Authors", false};
+        if (mapPackPresent)
+            return {"halvorn", "halvorn", "Halvorn: Set of 104 Custom Maps", "Various Authors", false};
         return {"cairnfell", "", "cairnfell: The Hollow Barrow", "Kestrin", true};
-    case 2: return {"vessmoor", "vessmoor", "vessmoor: Spiral Ruin", "Ormund", true};
-    default: return {"start", "", "Quake Episodes 1-4", "ID Software", false};
+    case 2:
+        return {"vessmoor", "vessmoor", "vessmoor: Spiral Ruin", "Ormund", true};
+    default:
+        return {"start", "", "Quake Episodes 1-4", "ID Software", false};
     }
 }
 
-int StartSinglePlayer(Dialogs& dialogs, const std::string& picture, const WatchStart& watch) {
+int StartSinglePlayer(Dialogs& dialogs, const std::string& picture, const WatchStart& watch)
+{
     LauncherSettings& s = CurrentSettings();
     const SinglePlayerEntry entry = SinglePlayerEntryFor(s.SinglePlayerChoice, Startup().mapPackPresent);
     if (!entry.asksSkill) {
         s.SinglePlayerSkill = -1;
     } else {
-        const int answer = dialogs.selectionBox("", "0 - Easy,1 - Normal, 2 - Hard, 3 - Nightmare,4 - Cancel!",
-                                                "Select Skill Level");
+        const int answer =
+            dialogs.selectionBox("", "0 - Easy,1 - Normal, 2 - Hard, 3 - Nightmare,4 - Cancel!", "Select Skill Level");
         // Anything but one of the four skills (the fifth item, or no choice at all) cancels.
-        if (answer < 0 || answer >= kSkillCancelled) return 0;
+        if (answer < 0 || answer >= kSkillCancelled)
+            return 0;
         s.SinglePlayerSkill = static_cast<std::int16_t>(answer);
     }
-    const int confirmed = dialogs.messageBox(
-        "You have selected:\\n\\n " + entry.title + " by " + entry.by + ".", "Begin Single Player",
-        kKindPlayNoCancel, false, picture);
-    if ((confirmed & ~kHintTicked) != kAnswerYes) return 0;
+    const int confirmed = dialogs.messageBox("You have selected:\\n\\n " + entry.title + " by " + entry.by + ".",
+                                             "Begin Single Player", kKindPlayNoCancel, false, picture);
+    if ((confirmed & ~kHintTicked) != kAnswerYes)
+        return 0;
 
     const std::string line =
         BuildEngineCommandLine(LaunchKind::SinglePlayer, entry.gameFolder, s.SinglePlayerSkill, entry.map, "");
@@ -51,12 +59,14 @@ int StartSinglePlayer(Dialogs& dialogs, const std::string& picture, const WatchS
     return StartEngine(line, dialogs);
 }
 
-int ViewDemoInWindow(Dialogs& dialogs, std::string_view demo) {
+int ViewDemoInWindow(Dialogs& dialogs, std::string_view demo)
+{
     const std::string line = BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", demo) + " ";
     return StartEngine(line, dialogs);
 }
 
-int PlainStart(Dialogs& dialogs, const WatchStart& watch) {
+int PlainStart(Dialogs& dialogs, const WatchStart& watch)
+{
     LauncherSettings& s = CurrentSettings();
     if (s.HidePlainStartNote != 1) {
         const int answer = dialogs.messageBox(
@@ -64,7 +74,8 @@ int PlainStart(Dialogs& dialogs, const WatchStart& watch) {
                 " will NOT play the regular Quake demos upon start.\\n\\nYou can type \"demos\" in the console to "
                 "play them.",
             "For Your Convenience", kKindContinue, true);
-        if (answer & kHintTicked) s.HidePlainStartNote = 1;
+        if (answer & kHintTicked)
+            s.HidePlainStartNote = 1;
     }
     Watch(watch);
     const std::string line = BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "");

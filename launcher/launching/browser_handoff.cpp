@@ -12,12 +12,14 @@
 
 namespace ost {
 
-void SeedBrowserRegistry() {
+void SeedBrowserRegistry()
+{
     WriteLog("Setting Pellix parameters ...");
     const std::string directory = PathWithoutSlash(GameFolder(""));
     // One locked change of the store: the browser never sees half of the values.
     platform::Registry::forCurrentUser().update([&](platform::RegistryTree& tree) {
-        for (const char* key : kBrowserKeys) tree.createKey(key);
+        for (const char* key : kBrowserKeys)
+            tree.createKey(key);
         tree.setString("Software\\Ambrel\\Pellix\\Quake", "Directory", directory);
         tree.setString("Software\\Ambrel\\Pellix\\Quake\\Command Lines", "L0", kBrowserQuakeCommandLine);
         for (const char* key : {"Software\\Ambrel\\Pellix\\Quake II", "Software\\Ambrel\\Pellix\\QuakeWorld",
@@ -26,7 +28,8 @@ void SeedBrowserRegistry() {
     });
 }
 
-void StartServerBrowser(Dialogs& dialogs) {
+void StartServerBrowser(Dialogs& dialogs)
+{
     const std::string command = GameFolder("pellix.exe") + " " + QuoteText(GameFolder("tarnhollow.plx"));
     WriteLog(command);
     platform::ProcessOptions options;

@@ -10,12 +10,16 @@ namespace ost {
 namespace {
 
 // A success note with the hint tick; a tick hides these notes from now on.
-void ShowNote(Dialogs& dialogs, LauncherSettings& s, const std::string& text, const std::string& title) {
-    if (s.HideReadOnlyNotes) return;
-    if (dialogs.messageBox(text, title, kKindOkCancel, true) & kHintTicked) s.HideReadOnlyNotes = -1;
+void ShowNote(Dialogs& dialogs, LauncherSettings& s, const std::string& text, const std::string& title)
+{
+    if (s.HideReadOnlyNotes)
+        return;
+    if (dialogs.messageBox(text, title, kKindOkCancel, true) & kHintTicked)
+        s.HideReadOnlyNotes = -1;
 }
 
-void MakeReadOnly(Dialogs& dialogs, LauncherSettings& s, const std::string& path) {
+void MakeReadOnly(Dialogs& dialogs, LauncherSettings& s, const std::string& path)
+{
     if (!DetectIfAFileExistsTrueFalseAbs(path)) {
         dialogs.messageBox("You do not actually have a deathmatch config.cfg to make read-only. \\n\\n Running Quake "
                            "will generate a config.",
@@ -23,7 +27,8 @@ void MakeReadOnly(Dialogs& dialogs, LauncherSettings& s, const std::string& path
         s.ConfigReadOnly = 0;
         return;
     }
-    if (IsReadOnly(path)) return;
+    if (IsReadOnly(path))
+        return;
     if (SetReadOnly(path)) {
         s.ConfigReadOnly = 1;
         ShowNote(dialogs, s,
@@ -37,7 +42,8 @@ void MakeReadOnly(Dialogs& dialogs, LauncherSettings& s, const std::string& path
     }
 }
 
-void MakeWritable(Dialogs& dialogs, LauncherSettings& s, const std::string& path) {
+void MakeWritable(Dialogs& dialogs, LauncherSettings& s, const std::string& path)
+{
     if (!DetectIfAFileExistsTrueFalseAbs(path)) {
         dialogs.messageBox("You do not actually have a deathmatch config.cfg. \\n\\n Running Quake will generate a "
                            "config.",
@@ -45,7 +51,8 @@ void MakeWritable(Dialogs& dialogs, LauncherSettings& s, const std::string& path
         s.ConfigReadOnly = 0;
         return;
     }
-    if (!IsReadOnly(path)) return;
+    if (!IsReadOnly(path))
+        return;
     if (ClearAttributes(path)) {
         s.ConfigReadOnly = 0;
         ShowNote(dialogs, s,
@@ -62,7 +69,8 @@ void MakeWritable(Dialogs& dialogs, LauncherSettings& s, const std::string& path
 
 }  // namespace
 
-void ToggleConfigReadOnly(Dialogs& dialogs) {
+void ToggleConfigReadOnly(Dialogs& dialogs)
+{
     LauncherSettings& s = CurrentSettings();
     s.ConfigReadOnly = static_cast<std::int16_t>(s.ConfigReadOnly + 1);
     NormaliseOptionField(s.ConfigReadOnly, option_max::ConfigReadOnly);

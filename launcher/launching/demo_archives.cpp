@@ -19,7 +19,8 @@ constexpr std::size_t kPackedMarkerFrom = 32;
 // Where dzip's own progress lines go: the launcher never reads them.
 constexpr std::string_view kNoOutput = "/dev/null";
 
-std::vector<std::string> SplitCrLf(std::string_view text) {
+std::vector<std::string> SplitCrLf(std::string_view text)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (auto end = text.find(kCrLf); end != std::string_view::npos; end = text.find(kCrLf, start)) {
@@ -30,27 +31,33 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
     return lines;
 }
 
-std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from) {
+std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from)
+{
     const std::string lower = LowerText(text);
     return lower.find(LowerText(find), from);
 }
 
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
+bool IsPlainFileName(std::string_view name)
+{
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
 }
 
-std::string DzipProgram() {
+std::string DzipProgram()
+{
     // An absolute path: the program is never looked up along PATH or in a working folder.
     return platform::resolvePath(LauncherFolder("dzip.exe"));
 }
 
 // Runs dzip with args in folder and waits; the run log shows the command it stands for.
 // True when dzip ran and reported success.
-bool RunDzip(Dialogs& dialogs, std::vector<std::string> args, std::string_view folder, std::string_view output) {
+bool RunDzip(Dialogs& dialogs, std::vector<std::string> args, std::string_view folder, std::string_view output)
+{
     std::string text = "dzip";
-    for (const auto& arg : args) text += " " + (arg.starts_with('-') ? arg : QuoteText(arg));
-    if (output != kNoOutput) text += " >" + QuoteText(output);
+    for (const auto& arg : args)
+        text += " " + (arg.starts_with('-') ? arg : QuoteText(arg));
+    if (output != kNoOutput)
+        text += " >" + QuoteText(output);
     WriteLog("Running " + text + " in " + QuoteText(folder));
     args.insert(args.begin(), DzipProgram());
     int exitCode = -1;
@@ -58,35 +65,43 @@ bool RunDzip(Dialogs& dialogs, std::vector<std::string> args, std::string_view f
 }
 
 // Ends the run without a launch after a box with the one button "End Session".
-void EndSession(Dialogs& dialogs, const std::string& text, const std::string& title) {
+void EndSession(Dialogs& dialogs, const std::string& text, const std::string& title)
+{
     dialogs.messageBox(text, title, kKindEndSession);
     FinishAndExit(dialogs);
 }
 
 }  // namespace
 
-DemoListing ReadDemoListing(std::string_view text) {
+DemoListing ReadDemoListing(std::string_view text)
+{
     std::vector<std::string> lines = SplitCrLf(text);
     // A listing that ends in a line end has no member in its last, empty line.
-    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    if (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
     DemoListing listing;
-    if (lines.size() < 4 || FindNoCase(lines[0], "is not a valid dz file", 0) != std::string::npos) return listing;
+    if (lines.size() < 4 || FindNoCase(lines[0], "is not a valid dz file", 0) != std::string::npos)
+        return listing;
     for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto packed = FindNoCase(line, "packed:", kPackedMarkerFrom);
-        if (packed == std::string::npos) return {};
+        if (packed == std::string::npos)
+            return {};
         std::string name = line.substr(0, packed);
         const auto size = FindNoCase(name, "size:", 0);
-        if (size != std::string::npos) name.resize(size);
+        if (size != std::string::npos)
+            name.resize(size);
         name = LowerText(TrimSpaces(name));
-        if (!IsPlainFileName(name)) return {};
+        if (!IsPlainFileName(name))
+            return {};
         listing.members.push_back(std::move(name));
     }
     listing.status = DemoListing::Status::Valid;
     return listing;
 }
 
-void ConvertDemos(Dialogs& dialogs) {
+void ConvertDemos(Dialogs& dialogs)
+{
     WriteLog("Converting demos ...");
     struct Queued {
         std::string demo;      // in id1
@@ -98,29 +113,33 @@ void ConvertDemos(Dialogs& dialogs) {
     for (const auto& entry : platform::listFolder(Id1Folder(""), "*.dem")) {
         const std::string demo = Id1Folder(entry.name);
         const std::string archive = DzDemosFolder(StripExtension(entry.name, false) + ".dz");
-        if (!IsStampCurrent(demo, archive, DzToolFolder(""))) queue.push_back({demo, archive, entry.name});
+        if (!IsStampCurrent(demo, archive, DzToolFolder("")))
+            queue.push_back({demo, archive, entry.name});
     }
 
     dialogs.waitUp("Converting " + std::to_string(queue.size()) + " demos to .dz");
     for (auto& item : queue) {
         // "./" keeps a name that begins with "-" from reading as an option; dzip stores
         // the bare name.
-        item.packed = RunDzip(dialogs, {"./" + item.fileName, "-o", platform::resolvePath(item.archive)},
-                              Id1Folder(""), kNoOutput);
+        item.packed = RunDzip(dialogs, {"./" + item.fileName, "-o", platform::resolvePath(item.archive)}, Id1Folder(""),
+                              kNoOutput);
     }
     // A demo whose archive was not made gets no stamp and is queued again next time; so
     // does one whose packing failed and left an earlier start's archive as it was.
     for (const auto& item : queue)
-        if (item.packed) WriteStamp(item.demo, item.archive, DzToolFolder(""));
+        if (item.packed)
+            WriteStamp(item.demo, item.archive, DzToolFolder(""));
     dialogs.waitDown();
 }
 
-std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath) {
+std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath)
+{
     std::string archive(archivePath);
     const std::string folder = FolderOf(archivePath);
     if (!IsPathUnder(folder, AcquiredFolder("")) && !IsPathUnder(folder, DzDemosFolder(""))) {
         archive = CopyIntoFolder(dialogs, archivePath, AcquiredFolder(""));
-        if (archive.empty()) return {};  // the copy failed and the run has been finished
+        if (archive.empty())
+            return {};  // the copy failed and the run has been finished
     }
 
     const std::string log = LauncherFolder("demconvert.log");
@@ -135,7 +154,8 @@ std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath) {
     std::string firstDemo;
     for (const auto& member : listing.members) {
         const std::string extension = ExtensionOf(member);
-        if (extension == ".dem" && firstDemo.empty()) firstDemo = member;
+        if (extension == ".dem" && firstDemo.empty())
+            firstDemo = member;
         if (extension != ".dem" && extension != ".txt") {
             EndSession(dialogs, "Archive contains files that are neither demos, nor text files.  Aborting!",
                        "Aborting: Non-Demo files in Zip");

@@ -15,7 +15,7 @@ class Dialogs;
 struct DemoListing {
     enum class Status {
         Valid,
-        Invalid,      // not a dz file, too short, or a member line the launcher cannot trust
+        Invalid,  // not a dz file, too short, or a member line the launcher cannot trust
     };
     Status status = Status::Invalid;
     std::vector<std::string> members;  // lower-cased names, in archive order

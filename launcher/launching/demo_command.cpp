@@ -13,7 +13,8 @@ namespace ost {
 namespace {
 
 // Hands the playback to the finish routine, which starts it and ends the run.
-void FinishWithPlayback(Dialogs& dialogs, const std::string& playName) {
+void FinishWithPlayback(Dialogs& dialogs, const std::string& playName)
+{
     StartupState& state = Startup();
     state.pendingCommandLine = BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", playName);
     WriteMapAndDemoLists();  // a demo that just arrived in id1 is listed too
@@ -23,17 +24,22 @@ void FinishWithPlayback(Dialogs& dialogs, const std::string& playName) {
 
 }  // namespace
 
-std::string DemoPlayNameInGameFolder(std::string_view path) {
+std::string DemoPlayNameInGameFolder(std::string_view path)
+{
     const std::string folder = FolderOf(path);
-    if (IsPathUnder(folder, Id1Folder(""))) return RelativePath(path, Id1Folder(""));
-    if (IsPathUnder(folder, GameFolder(""))) return "../" + RelativePath(path, GameFolder(""));
+    if (IsPathUnder(folder, Id1Folder("")))
+        return RelativePath(path, Id1Folder(""));
+    if (IsPathUnder(folder, GameFolder("")))
+        return "../" + RelativePath(path, GameFolder(""));
     return {};
 }
 
-void RunDemoCommand(Dialogs& dialogs, std::string_view path) {
+void RunDemoCommand(Dialogs& dialogs, std::string_view path)
+{
     if (ExtensionOf(path) == ".dz") {
         const std::string playName = UnpackDemoArchive(dialogs, path);
-        if (playName.empty()) return;  // the archive handling has finished the run
+        if (playName.empty())
+            return;  // the archive handling has finished the run
         FinishWithPlayback(dialogs, playName);
         return;
     }
@@ -47,7 +53,8 @@ void RunDemoCommand(Dialogs& dialogs, std::string_view path) {
     std::string playName = DemoPlayNameInGameFolder(path);
     if (playName.empty()) {
         const std::string copy = CopyIntoFolder(dialogs, path, Id1Folder(""));
-        if (copy.empty()) return;  // the copy failed and the run has been finished
+        if (copy.empty())
+            return;  // the copy failed and the run has been finished
         playName = RelativePath(copy, Id1Folder(""));
     }
     FinishWithPlayback(dialogs, playName);

@@ -18,56 +18,82 @@ namespace ost {
 
 namespace {
 
-std::function<std::string()>& ExternalAddressSource() {
+std::function<std::string()>& ExternalAddressSource()
+{
     static std::function<std::string()> source;
     return source;
 }
 
 // The engine file for kind and renderer; empty for a renderer that names none.
-std::string EngineExecutable(LaunchKind kind, int renderer) {
+std::string EngineExecutable(LaunchKind kind, int renderer)
+{
     const bool singlePlayer = kind == LaunchKind::SinglePlayer;
-    if (renderer == 0) return singlePlayer ? "glquake.exe" : "glvarn.exe";
-    if (renderer == 1) return singlePlayer ? "winquake.exe" : "wqvarn.exe";
+    if (renderer == 0)
+        return singlePlayer ? "glquake.exe" : "glvarn.exe";
+    if (renderer == 1)
+        return singlePlayer ? "winquake.exe" : "wqvarn.exe";
     return {};
 }
 
-const char* SizeToken(int resolution) {
+const char* SizeToken(int resolution)
+{
     switch (resolution) {
     case 0:
-    case 1: return "-width 640 -height 480";
-    case 2: return "-width 800 -height 600";
-    case 3: return "-width 1024 -height 768";
-    case 4: return "-width 1280 -height 960";
-    default: return nullptr;
+    case 1:
+        return "-width 640 -height 480";
+    case 2:
+        return "-width 800 -height 600";
+    case 3:
+        return "-width 1024 -height 768";
+    case 4:
+        return "-width 1280 -height 960";
+    default:
+        return nullptr;
     }
 }
 
-const char* DepthToken(int colorDepth) {
+const char* DepthToken(int colorDepth)
+{
     switch (colorDepth) {
     case 0:
-    case 1: return "-bpp 16";
-    case 2: return "-bpp 32";
-    default: return nullptr;
+    case 1:
+        return "-bpp 16";
+    case 2:
+        return "-bpp 32";
+    default:
+        return nullptr;
     }
 }
 
-const char* HeapToken(int memory) {
+const char* HeapToken(int memory)
+{
     switch (memory) {
-    case 0: return "-heapsize 32768";
-    case 1: return "-heapsize 65536";
-    case 2: return "-heapsize 131072";
-    case 3: return "-heapsize 16384";
-    default: return nullptr;
+    case 0:
+        return "-heapsize 32768";
+    case 1:
+        return "-heapsize 65536";
+    case 2:
+        return "-heapsize 131072";
+    case 3:
+        return "-heapsize 16384";
+    default:
+        return nullptr;
     }
 }
 
-const char* ZoneToken(int zoneAlloc) {
+const char* ZoneToken(int zoneAlloc)
+{
     switch (zoneAlloc) {
-    case 0: return "-zone 1024";
-    case 1: return "-zone 2048";
-    case 2: return "-zone 4096";
-    case 3: return "-zone 8192";
-    default: return nullptr;
+    case 0:
+        return "-zone 1024";
+    case 1:
+        return "-zone 2048";
+    case 2:
+        return "-zone 4096";
+    case 3:
+        return "-zone 8192";
+    default:
+        return nullptr;
     }
 }
 
@@ -75,8 +101,10 @@ const char* ZoneToken(int zoneAlloc) {
 class TokenLine {
 public:
     void add(std::string_view token) { line_.append(token).append(" "); }
-    void addIf(const char* token) {
-        if (token) add(token);
+    void addIf(const char* token)
+    {
+        if (token)
+            add(token);
     }
     std::string finish() { return std::move(line_) + " "; }
 
@@ -86,41 +114,48 @@ private:
 
 }  // namespace
 
-void SetExternalAddressSource(std::function<std::string()> source) {
-    ExternalAddressSource() = std::move(source);
-}
+void SetExternalAddressSource(std::function<std::string()> source) { ExternalAddressSource() = std::move(source); }
 
-std::string ExternalIpAddress() {
+std::string ExternalIpAddress()
+{
     const auto& source = ExternalAddressSource();
     return source ? source() : std::string();
 }
 
-std::string ClassicNumberText(float value) {
+std::string ClassicNumberText(float value)
+{
     char digits[32];
     // Seven significant digits, as a single prints; "%g" drops the trailing zeros.
     std::snprintf(digits, sizeof digits, "%.7g", static_cast<double>(value));
     std::string text = digits;
-    if (text == "-0") text = "0";
+    if (text == "-0")
+        text = "0";
     const bool negative = !text.empty() && text.front() == '-';
     const std::size_t digitsStart = negative ? 1 : 0;
-    if (text.compare(digitsStart, 2, "0.") == 0) text.erase(digitsStart, 1);
+    if (text.compare(digitsStart, 2, "0.") == 0)
+        text.erase(digitsStart, 1);
     return negative ? text : " " + text;
 }
 
 std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder, int skill, std::string_view map,
-                                   std::string_view demo) {
+                                   std::string_view demo)
+{
     const LauncherSettings& s = CurrentSettings();
     const bool demoWindowed = kind == LaunchKind::DemoWindowed;
     const bool multiplayer = kind == LaunchKind::Multiplayer;
 
-    if (s.ConfigBoost == 0) WriteBoostFile(kind);
+    if (s.ConfigBoost == 0)
+        WriteBoostFile(kind);
 
     std::string folder(gameFolder);
-    if (kind == LaunchKind::SinglePlayer && folder.empty()) folder = kSinglePlayerGameFolder;
-    if (demoWindowed) folder = kDemoPlayGameFolder;
+    if (kind == LaunchKind::SinglePlayer && folder.empty())
+        folder = kSinglePlayerGameFolder;
+    if (demoWindowed)
+        folder = kDemoPlayGameFolder;
 
     const std::string executable = EngineExecutable(kind, s.Renderer);
-    if (executable.empty()) return {};
+    if (executable.empty())
+        return {};
     // The demo name ends up as a console command argument: a name that could end that
     // command or start another is never written into the playback script.
     if (demoWindowed && !IsConsoleSafeName(demo)) {
@@ -131,9 +166,12 @@ std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder,
     TokenLine line;
     line.add(GameFolder(executable));
 
-    if (kind == LaunchKind::SinglePlayer) PrepareSinglePlayerFolder(folder);
-    if (demoWindowed) PrepareDemoPlayFolder();
-    if (!folder.empty()) line.add("-game " + folder);
+    if (kind == LaunchKind::SinglePlayer)
+        PrepareSinglePlayerFolder(folder);
+    if (demoWindowed)
+        PrepareDemoPlayFolder();
+    if (!folder.empty())
+        line.add("-game " + folder);
 
     if (s.Renderer == 0) {
         line.addIf(demoWindowed ? SizeToken(0) : SizeToken(s.Resolution));
@@ -142,22 +180,30 @@ std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder,
     }
     if (demoWindowed) {
         line.add("-window");
-        if (s.Renderer == 1) line.add("-startwindowed");
+        if (s.Renderer == 1)
+            line.add("-startwindowed");
     }
-    if (s.DirectInput == 1) line.add("-dinput");
-    if (s.CdAudio == 0) line.add("-nocdaudio");
-    if (multiplayer && s.IpLog == 0) line.add("-iplog");
+    if (s.DirectInput == 1)
+        line.add("-dinput");
+    if (s.CdAudio == 0)
+        line.add("-nocdaudio");
+    if (multiplayer && s.IpLog == 0)
+        line.add("-iplog");
     line.addIf(HeapToken(s.Memory));
     line.addIf(ZoneToken(s.ZoneAlloc));
     if (multiplayer) {
         const std::string address = s.ConnectType == 1   ? ExternalIpAddress()
                                     : s.ConnectType == 2 ? Startup().system.localIpAddress
                                                          : std::string();
-        if (!address.empty()) line.add("-ip " + address);
+        if (!address.empty())
+            line.add("-ip " + address);
     }
-    if (s.ConfigBoost == 0) line.add("+exec boost.cfg");
-    if (skill >= 0) line.add("+skill " + std::to_string(skill));
-    if (!map.empty()) line.add("+map " + std::string(map));
+    if (s.ConfigBoost == 0)
+        line.add("+exec boost.cfg");
+    if (skill >= 0)
+        line.add("+skill " + std::to_string(skill));
+    if (!map.empty())
+        line.add("+map " + std::string(map));
     if (demoWindowed) {
         WritePlaybackScript(demo, s.Renderer == 1);
         line.add("+exec playdem.cfg");
@@ -165,7 +211,8 @@ std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder,
     return line.finish();
 }
 
-int StartEngine(const std::string& commandLine, Dialogs& dialogs) {
+int StartEngine(const std::string& commandLine, Dialogs& dialogs)
+{
     dialogs.processEvents();
     WriteLog(commandLine);
     const std::string gameFolder = PathWithoutSlash(GameFolder(""));

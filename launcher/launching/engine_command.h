@@ -30,8 +30,8 @@ std::string ExternalIpAddress();
 // skill -1 means no skill argument; map and demo empty mean none. Returns the command
 // line (every token followed by one space, one more space at the end), or empty text
 // when the renderer setting names no engine or the demo name cannot be played safely.
-std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder, int skill,
-                                   std::string_view map, std::string_view demo);
+std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder, int skill, std::string_view map,
+                                   std::string_view demo);
 
 // Starts commandLine from the game folder without waiting for it. Returns the process
 // identifier, or 0 after showing the start-failure box through dialogs.

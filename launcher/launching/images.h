@@ -74,8 +74,8 @@ struct CanvasPoint {
 // corners, edge centres and centre read row by row from the top left (0 top left, 4
 // centred, 8 bottom right); 9, like any other code, keeps the given x and y. Centre
 // offsets are half the difference rounded to the nearest pixel (halves away from zero).
-CanvasPoint CanvasPastePoint(int position, int canvasWidth, int canvasHeight, int sourceWidth, int sourceHeight,
-                             int x, int y);
+CanvasPoint CanvasPastePoint(int position, int canvasWidth, int canvasHeight, int sourceWidth, int sourceHeight, int x,
+                             int y);
 
 // A new tracked canvas image of canvasWidth x canvasHeight at bitsPerPixel (24 or 32),
 // filled with fillColour (a system colour value: red in the low byte, then green, then
@@ -85,8 +85,7 @@ FIBITMAP* ComposeDibOnCanvas(Dialogs& dialogs, FIBITMAP* source, int canvasWidth
                              std::uint32_t fillColour, int position, int x, int y, int bitsPerPixel);
 
 // The same over plain pictures: the result has bitsPerPixel.
-std::optional<RgbPicture> ComposeOnCanvas(Dialogs& dialogs, const RgbPicture& source, int canvasWidth,
-                                          int canvasHeight, std::uint32_t fillColour, int position, int x, int y,
-                                          int bitsPerPixel);
+std::optional<RgbPicture> ComposeOnCanvas(Dialogs& dialogs, const RgbPicture& source, int canvasWidth, int canvasHeight,
+                                          std::uint32_t fillColour, int position, int x, int y, int bitsPerPixel);
 
 }  // namespace ost

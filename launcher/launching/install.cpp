@@ -9,7 +9,8 @@
 
 namespace ost {
 
-void InstallLaunching(Dialogs& dialogs) {
+void InstallLaunching(Dialogs& dialogs)
+{
     StartupHooks& hooks = LauncherHooks();
     hooks.generateLists = [] { WriteMapAndDemoLists(); };
     hooks.runDemoCommand = [&dialogs](const std::string& argument) { RunDemoCommand(dialogs, argument); };

@@ -12,20 +12,20 @@ namespace ost {
 
 namespace {
 
-std::string EchoLine(std::string_view text) {
-    return "echo \"" + std::string(text) + "\"";
-}
+std::string EchoLine(std::string_view text) { return "echo \"" + std::string(text) + "\""; }
 
 // A bar in the game's console font: left end, fifteen middle pieces, right end. Written
 // as these bytes whatever the system's code page.
-std::string RuleLine() {
+std::string RuleLine()
+{
     std::string bar = "\x9D";
     bar.append(15, '\x9E');
     bar += '\x9F';
     return EchoLine(bar);
 }
 
-std::string EntryBlock(std::string_view noun, const std::vector<std::string>& names) {
+std::string EntryBlock(std::string_view noun, const std::vector<std::string>& names)
+{
     std::string block;
     std::size_t total = 0;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -41,28 +41,34 @@ std::string EntryBlock(std::string_view noun, const std::vector<std::string>& na
     return LowerText(block);
 }
 
-void WriteList(const std::string& folder, std::string_view pattern, std::string_view heading,
-               std::string_view noun, const std::string& script) {
+void WriteList(const std::string& folder, std::string_view pattern, std::string_view heading, std::string_view noun,
+               const std::string& script)
+{
     // A folder that is missing or cannot be read is skipped, not taken for an empty one.
     const auto entries = platform::tryListFolder(folder, pattern);
-    if (!entries) return;
+    if (!entries)
+        return;
     std::vector<std::string> names;
     // Each name is written inside an echo command the engine runs: a name that could end
     // that command or start another (a quote, ";", a line break) is left out.
     for (const auto& entry : *entries)
-        if (IsConsoleSafeName(entry.name)) names.push_back(entry.name);
+        if (IsConsoleSafeName(entry.name))
+            names.push_back(entry.name);
     StringToFile(ListScript(heading, noun, names), script);
 }
 
 }  // namespace
 
-std::string ListScript(std::string_view heading, std::string_view noun, const std::vector<std::string>& names) {
+std::string ListScript(std::string_view heading, std::string_view noun, const std::vector<std::string>& names)
+{
     std::string text = EchoLine(std::string(heading) + std::string(kDisplayName));
-    for (const std::string& line : {RuleLine(), EntryBlock(noun, names), RuleLine()}) text.append(kCrLf).append(line);
+    for (const std::string& line : {RuleLine(), EntryBlock(noun, names), RuleLine()})
+        text.append(kCrLf).append(line);
     return text.append(kCrLf);
 }
 
-void WriteMapAndDemoLists() {
+void WriteMapAndDemoLists()
+{
     WriteLog("Generating maps and demos lists ...");
     WriteList(MapsFolder(""), "*.bsp", "Maps List by ", "maps", Id1Folder("maps.txt"));
     WriteList(Id1Folder(""), "*.dem", "Demos List by ", "demos", Id1Folder("demos.txt"));

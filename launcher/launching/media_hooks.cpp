@@ -8,7 +8,8 @@
 
 namespace ost {
 
-void InstallMediaHooks(Dialogs& dialogs) {
+void InstallMediaHooks(Dialogs& dialogs)
+{
     StartupHooks& hooks = LauncherHooks();
     hooks.writeStamp = [](const std::string& file, const std::string& archive, const std::string& stampFolder) {
         return WriteStamp(file, archive, stampFolder);

@@ -18,21 +18,23 @@ namespace {
 
 constexpr int kLastJpgNumber = 999999;
 
-std::string WaitText(std::size_t remaining) {
+std::string WaitText(std::size_t remaining)
+{
     return "Converting " + std::to_string(remaining) + " TGA/PCX screenshots to JPG";
 }
 
 // FreeImage_Save does not check the close of its file, so a JPEG cut short there (a full
 // disk) would count as saved and its screenshot be deleted. The JPEG is made in memory
 // with the library's default settings and written with a checked write instead.
-bool WriteJpeg(FIBITMAP* dib, std::string_view target) {
+bool WriteJpeg(FIBITMAP* dib, std::string_view target)
+{
     FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-    if (!memory) return false;
+    if (!memory)
+        return false;
     BYTE* data = nullptr;
     DWORD size = 0;
     bool written = false;
-    if (FreeImage_SaveToMemory(FIF_JPEG, dib, memory, 0) && FreeImage_AcquireMemory(memory, &data, &size) &&
-        size > 0)
+    if (FreeImage_SaveToMemory(FIF_JPEG, dib, memory, 0) && FreeImage_AcquireMemory(memory, &data, &size) && size > 0)
         written = platform::writeFile(target, std::string_view(reinterpret_cast<const char*>(data), size)) ==
                   platform::kSuccess;
     FreeImage_CloseMemory(memory);
@@ -41,7 +43,8 @@ bool WriteJpeg(FIBITMAP* dib, std::string_view target) {
 
 }  // namespace
 
-std::string NextJpgName(int& counter) {
+std::string NextJpgName(int& counter)
+{
     for (int n = counter < 0 ? 0 : counter; n <= kLastJpgNumber; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "quake%06d.jpg", n);
@@ -55,22 +58,26 @@ std::string NextJpgName(int& counter) {
     return {};
 }
 
-bool SaveScreenshotAsJpeg(Dialogs& dialogs, std::string_view source, std::string_view target) {
+bool SaveScreenshotAsJpeg(Dialogs& dialogs, std::string_view source, std::string_view target)
+{
     const FREE_IMAGE_FORMAT format = ExtensionOf(source) == ".tga" ? FIF_TARGA : FIF_PCX;
     // The launcher's paths are lower case; FreeImage opens files by their real names.
     const std::string sourceFile = platform::resolvePath(source);
     Dib loaded(dialogs, FreeImage_Load(format, sourceFile.c_str(), 0));
     Dib copy(dialogs, loaded ? FreeImage_ConvertTo24Bits(loaded.get()) : nullptr);
     loaded.reset();  // one picture in memory at a time
-    if (!copy || target.empty()) return false;
+    if (!copy || target.empty())
+        return false;
     return WriteJpeg(copy.get(), target);
 }
 
-void ConvertScreenshots(Dialogs& dialogs) {
+void ConvertScreenshots(Dialogs& dialogs)
+{
     WriteLog("Converting screenshots to JPG ...");
     const std::string id1 = Id1Folder("");
     const auto listed = platform::tryListFolder(id1, kScreenshotPatterns);
-    if (!listed) return;  // missing or unreadable: nothing more is shown or logged
+    if (!listed)
+        return;  // missing or unreadable: nothing more is shown or logged
     const auto& shots = *listed;
 
     const std::size_t count = shots.size();
@@ -85,7 +92,8 @@ void ConvertScreenshots(Dialogs& dialogs) {
         if (SaveScreenshotAsJpeg(dialogs, source, target)) {
             KillFileWithoutErrorIfNotExistTermOnFailureAbs(source);
         } else {
-            if (!target.empty()) KillFileWithoutErrorIfNotExistTermOnFailureAbs(target);
+            if (!target.empty())
+                KillFileWithoutErrorIfNotExistTermOnFailureAbs(target);
             dialogs.messageBox("Error saving file", "File save error", kKindOkCancel);
         }
         dialogs.waitUpdate(WaitText(count - ++done));

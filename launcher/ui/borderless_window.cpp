@@ -24,13 +24,11 @@ void CenterWindow(QWidget* window, QWidget* owner)
         area = screen->availableGeometry();
     }
     const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
+    window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
 
 BorderlessDialog::BorderlessDialog(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner),
-      frameColor_(look::TitleBack())
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), frameColor_(look::TitleBack())
 {
     setModal(true);
     setFont(look::BodyFont());
@@ -128,7 +126,6 @@ void BorderlessDialog::showEvent(QShowEvent* event)
     CenterWindow(this, owner_);
     QDialog::showEvent(event);
 }
-
 
 void PrepareBorderlessWindow(BorderlessDialog& window, const BorderlessSetup& setup)
 {

@@ -19,10 +19,7 @@ const ColourScheme& Scheme()
     return current;
 }
 
-QColor FromRgb(std::uint32_t rgb)
-{
-    return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-}
+QColor FromRgb(std::uint32_t rgb) { return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)); }
 
 }  // namespace
 

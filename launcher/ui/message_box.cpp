@@ -20,15 +20,12 @@ namespace ost {
 
 namespace {
 
-bool EnterEscapeAnswerOk(int kind)
-{
-    return kind == kKindOkCancel || kind == kKindContinue;
-}
+bool EnterEscapeAnswerOk(int kind) { return kind == kKindOkCancel || kind == kKindContinue; }
 
 }  // namespace
 
-MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, int kind,
-                                   bool showHint, const QByteArray& picture, QWidget* owner)
+MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, int kind, bool showHint,
+                                   const QByteArray& picture, QWidget* owner)
     : BorderlessDialog(owner), kind_(kind), showHint_(showHint)
 {
     setObjectName(QStringLiteral("message"));
@@ -61,8 +58,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, in
         picture_->setPixmap(pixmap_);
         // One pixel of room around the picture, as the tooltip's sizes say.
         const QSize size = pixmap_.size() + QSize(2, 2);
-        picture_->setGeometry(kSideMargin + (contentWidth - size.width()) / 2, y,
-                              size.width(), size.height());
+        picture_->setGeometry(kSideMargin + (contentWidth - size.width()) / 2, y, size.width(), size.height());
         picture_->setToolTip(QStringLiteral("%1x%2").arg(size.width() - 2).arg(size.height() - 2));
         picture_->installEventFilter(this);
         y += size.height() + kGap;
@@ -89,8 +85,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, in
         hintText_ = new QLabel(QStringLiteral(" Don't show this hint in the future"), this);
         hintText_->setObjectName(QStringLiteral("hintText"));
         look::PaintLabel(hintText_, look::BodyText(), look::BodyBack());
-        hintText_->setGeometry(kSideMargin + kToggleSize, y, contentWidth - kToggleSize,
-                               kToggleSize);
+        hintText_->setGeometry(kSideMargin + kToggleSize, y, contentWidth - kToggleSize, kToggleSize);
         y += kToggleSize;
     }
     y += 6 + 3 + 2;
@@ -166,10 +161,7 @@ void MessageBoxDialog::layoutButtons(int top, int contentWidth)
     }
 }
 
-int MessageBoxDialog::run()
-{
-    return exec();
-}
+int MessageBoxDialog::run() { return exec(); }
 
 void MessageBoxDialog::answer(int value)
 {

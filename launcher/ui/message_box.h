@@ -27,8 +27,8 @@ public:
 
     // text holds backslash-n line breaks; an empty title stands for the program's title;
     // picture holds the bytes of a picture file or nothing.
-    MessageBoxDialog(const QString& text, const QString& title, int kind, bool showHint,
-                     const QByteArray& picture, QWidget* owner);
+    MessageBoxDialog(const QString& text, const QString& title, int kind, bool showHint, const QByteArray& picture,
+                     QWidget* owner);
 
     // Shows the box modally; 1 OK, 2 Cancel, 6 Yes, 7 No, plus 2097152 when the hint
     // was offered and ticked.

@@ -41,14 +41,13 @@ MessageTextArea::MessageTextArea(QWidget* parent)
 
     connect(bar_, &QScrollBar::valueChanged, this, &MessageTextArea::onBarMoved);
     // Keys in the text area scroll it too; the bar follows.
-    connect(edit_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int top) {
-                if (!scrolling_)
-                    return;
-                bar_->setValue(top + 1);
-                if (bar_->value() != top + 1)
-                    edit_->verticalScrollBar()->setValue(bar_->value() - 1);
-            });
+    connect(edit_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) {
+        if (!scrolling_)
+            return;
+        bar_->setValue(top + 1);
+        if (bar_->value() != top + 1)
+            edit_->verticalScrollBar()->setValue(bar_->value() - 1);
+    });
 }
 
 int MessageTextArea::lineHeight() const
@@ -101,10 +100,7 @@ void MessageTextArea::setMessage(const QString& text, int minWidth)
     }
 }
 
-int MessageTextArea::firstLine() const
-{
-    return scrolling_ ? bar_->value() : 1;
-}
+int MessageTextArea::firstLine() const { return scrolling_ ? bar_->value() : 1; }
 
 void MessageTextArea::onBarMoved(int value)
 {
@@ -124,8 +120,7 @@ void MessageTextArea::scrollByNotches(int notches)
 
 bool MessageTextArea::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel
-        && (watched == bar_ || watched == edit_ || watched == edit_->viewport())) {
+    if (event->type() == QEvent::Wheel && (watched == bar_ || watched == edit_ || watched == edit_->viewport())) {
         if (!scrolling_)
             return true;
         // One line per notch of 120, whatever the desktop's wheel setting says.

@@ -14,9 +14,8 @@
 
 namespace ost {
 
-SelectionBoxDialog::SelectionBoxDialog(const QString& message, const QString& options,
-                                       const QString& title, const QByteArray& picture,
-                                       QWidget* owner)
+SelectionBoxDialog::SelectionBoxDialog(const QString& message, const QString& options, const QString& title,
+                                       const QByteArray& picture, QWidget* owner)
     : BorderlessDialog(owner)
 {
     setObjectName(QStringLiteral("Selection"));
@@ -75,12 +74,10 @@ SelectionBoxDialog::SelectionBoxDialog(const QString& message, const QString& op
         messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         look::PaintLabel(messageLabel, look::BodyText(), look::BodyBack());
         const QRect needed = bodyMetrics.boundingRect(QRect(0, 0, messageWidth, 4000),
-                                                      Qt::TextWordWrap | Qt::AlignHCenter,
-                                                      shownMessage);
+                                                      Qt::TextWordWrap | Qt::AlignHCenter, shownMessage);
         const int labelWidth = std::min(messageWidth, needed.width());
         y += kPictureGap;
-        messageLabel->setGeometry((width - labelWidth) / 2, y, labelWidth,
-                                  messageLabel->heightForWidth(labelWidth));
+        messageLabel->setGeometry((width - labelWidth) / 2, y, labelWidth, messageLabel->heightForWidth(labelWidth));
         y += messageLabel->height();
     }
 
@@ -94,10 +91,7 @@ SelectionBoxDialog::SelectionBoxDialog(const QString& message, const QString& op
     setFixedSize(width, y + kBottomGap);
 }
 
-int SelectionBoxDialog::run()
-{
-    return exec();
-}
+int SelectionBoxDialog::run() { return exec(); }
 
 void SelectionBoxDialog::paintEvent(QPaintEvent*)
 {
@@ -125,9 +119,6 @@ void SelectionBoxDialog::keyPressEvent(QKeyEvent* event)
     BorderlessDialog::keyPressEvent(event);
 }
 
-void SelectionBoxDialog::reject()
-{
-    done(-1);
-}
+void SelectionBoxDialog::reject() { done(-1); }
 
 }  // namespace ost

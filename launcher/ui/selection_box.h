@@ -27,8 +27,8 @@ public:
     static constexpr int kBottomGap = 420 / 15;
 
     // options: entries separated by commas; picture: bytes of a picture file or nothing.
-    SelectionBoxDialog(const QString& message, const QString& options, const QString& title,
-                       const QByteArray& picture, QWidget* owner);
+    SelectionBoxDialog(const QString& message, const QString& options, const QString& title, const QByteArray& picture,
+                       QWidget* owner);
 
     // Shows the box modally; the 0-based index of the entry clicked, or -1 when the box
     // was closed from outside without a choice.

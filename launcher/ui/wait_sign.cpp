@@ -8,9 +8,7 @@
 
 namespace ost {
 
-WaitSign::WaitSign(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
-      label_(new QLabel(this))
+WaitSign::WaitSign(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), label_(new QLabel(this))
 {
     setObjectName(QStringLiteral("WaitSign"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -38,10 +36,7 @@ void WaitSign::setText(const QString& text)
     setFixedSize(2 * kMarginX + label_->width(), 2 * kMarginY + label_->height());
 }
 
-QString WaitSign::text() const
-{
-    return label_->text();
-}
+QString WaitSign::text() const { return label_->text(); }
 
 void WaitSignController::up(const QString& text)
 {

@@ -15,8 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::int32_t i32At(const Bytes& b, std::size_t at)
 {
-    return static_cast<std::int32_t>(std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8
-                                     | std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24);
+    return static_cast<std::int32_t>(std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 |
+                                     std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24);
 }
 
 // Reads a pack the way the launcher does: integer 0 the count, integer k the
@@ -138,4 +138,4 @@ TEST(BuiltPicturePack, HoldsTheLaunchersPictures)
         EXPECT_GT(bmps[help].width, 0) << "help picture " << help;
 }
 
-} // namespace
+}  // namespace

@@ -20,10 +20,7 @@ std::string fieldAt(const Bytes& b, std::size_t at, std::size_t width)
     return s.substr(0, s.find('\0'));
 }
 
-unsigned u16At(const Bytes& b, std::size_t at)
-{
-    return b.at(at) | b.at(at + 1) << 8;
-}
+unsigned u16At(const Bytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
 
 std::uint32_t u32At(const Bytes& b, std::size_t at)
 {
@@ -65,4 +62,4 @@ TEST(StampsPack, LongTextsAreCutToTheirFields)
     EXPECT_EQ(fieldAt(pack, 16, 56), std::string(56, 'k'));
 }
 
-} // namespace
+}  // namespace

@@ -5,10 +5,10 @@
  * optimisation so that the call keeps a return address inside this module. */
 #include <stdint.h>
 
-typedef int32_t (*set_seed_fn)(uint32_t seed, const char *exe_path);
+typedef int32_t (*set_seed_fn)(uint32_t seed, const char* exe_path);
 
 __attribute__((visibility("default"))) int32_t caller_set_seed(set_seed_fn set_seed, uint32_t seed,
-                                                                const char *exe_path)
+                                                               const char* exe_path)
 {
     return set_seed(seed, exe_path);
 }

@@ -22,15 +22,15 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 struct Wendle {
-    int32_t (*SetSeed)(uint32_t, const char *) = nullptr;
+    int32_t (*SetSeed)(uint32_t, const char*) = nullptr;
     int32_t (*InitCRC)() = nullptr;
-    uint32_t (*CRC)(const void *, int32_t) = nullptr;
-    uint32_t (*CRC_File)(const char *) = nullptr;
-    int32_t (*Encode)(const void *, void *, int32_t, uint32_t) = nullptr;
-    int32_t (*Decode)(const void *, void *, int32_t, uint32_t) = nullptr;
+    uint32_t (*CRC)(const void*, int32_t) = nullptr;
+    uint32_t (*CRC_File)(const char*) = nullptr;
+    int32_t (*Encode)(const void*, void*, int32_t, uint32_t) = nullptr;
+    int32_t (*Decode)(const void*, void*, int32_t, uint32_t) = nullptr;
     int32_t (*Verify)(int32_t, uint32_t) = nullptr;
 
-    explicit Wendle(const std::string &path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    explicit Wendle(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (!handle_)
             throw std::runtime_error(dlerror());
@@ -43,29 +43,28 @@ struct Wendle {
         bind(Verify, "Security_Verify");
     }
     ~Wendle() { dlclose(handle_); }
-    Wendle(const Wendle &) = delete;
-    Wendle &operator=(const Wendle &) = delete;
+    Wendle(const Wendle&) = delete;
+    Wendle& operator=(const Wendle&) = delete;
 
     // Seeds and prepares the checksum state; the seed is given from this test program.
-    void prepare(uint32_t seed, const char *exePath = nullptr)
+    void prepare(uint32_t seed, const char* exePath = nullptr)
     {
         SetSeed(seed, exePath);
         ASSERT_EQ(InitCRC(), 1);
     }
 
 private:
-    template <typename F>
-    void bind(F &fn, const char *name)
+    template <typename F> void bind(F& fn, const char* name)
     {
         fn = reinterpret_cast<F>(dlsym(handle_, name));
         if (!fn)
             throw std::runtime_error(std::string("missing export ") + name);
     }
-    void *handle_;
+    void* handle_;
 };
 
 // The library as the tests share it; tests that need untouched state load a copy.
-Wendle &lib()
+Wendle& lib()
 {
     static Wendle instance(WENDLE_LIBRARY_PATH);
     return instance;
@@ -86,7 +85,7 @@ struct FreshWendle {
 // A module that calls Security_SetSeed from its own code.
 class CallerModule {
 public:
-    explicit CallerModule(const std::string &path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    explicit CallerModule(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (!handle_)
             throw std::runtime_error(dlerror());
@@ -95,10 +94,10 @@ public:
             throw std::runtime_error("caller_set_seed missing");
     }
     ~CallerModule() { unload(); }
-    CallerModule(const CallerModule &) = delete;
-    CallerModule &operator=(const CallerModule &) = delete;
+    CallerModule(const CallerModule&) = delete;
+    CallerModule& operator=(const CallerModule&) = delete;
 
-    int32_t setSeed(Wendle &w, uint32_t seed, const std::string &exePath)
+    int32_t setSeed(Wendle& w, uint32_t seed, const std::string& exePath)
     {
         return seed_(w.SetSeed, seed, exePath.c_str());
     }
@@ -110,8 +109,8 @@ public:
     }
 
 private:
-    void *handle_;
-    int32_t (*seed_)(int32_t (*)(uint32_t, const char *), uint32_t, const char *) = nullptr;
+    void* handle_;
+    int32_t (*seed_)(int32_t (*)(uint32_t, const char*), uint32_t, const char*) = nullptr;
 };
 
 Bytes counting(size_t n)
@@ -135,7 +134,7 @@ const uint32_t kSeeds[] = {0u, 1u, 0x80000000u, 0xdeadbeefu, 0xffffffffu};
 TEST(WendleOrder, BeforeAnySeedOnlyTheScramblerWorks)
 {
     FreshWendle fresh;
-    Wendle &w = *fresh.lib;
+    Wendle& w = *fresh.lib;
     const Bytes data = counting(32);
     const std::string exe = WENDLE_SAMPLE_PROGRAM;
 
@@ -155,7 +154,7 @@ TEST(WendleOrder, BeforeAnySeedOnlyTheScramblerWorks)
 
 TEST(WendleOrder, EverySeedNeedsItsOwnInit)
 {
-    Wendle &w = lib();
+    Wendle& w = lib();
     const Bytes data = counting(64);
     w.SetSeed(1, nullptr);
     EXPECT_EQ(w.CRC(data.data(), 64), 0u) << "checksum before Security_InitCRC";
@@ -180,7 +179,7 @@ TEST(WendleChecksum, SameBytesAndSeedGiveTheSameChecksum)
     for (uint32_t seed : kSeeds) {
         lib().prepare(seed);
         other.lib->prepare(seed);
-        for (const Bytes &m : messages) {
+        for (const Bytes& m : messages) {
             const auto len = static_cast<int32_t>(m.size());
             const uint32_t c = lib().CRC(m.data(), len);
             EXPECT_EQ(lib().CRC(m.data(), len), c) << "repeat, seed " << seed << ", length " << len;
@@ -195,7 +194,7 @@ TEST(WendleChecksum, SameBytesAndSeedGiveTheSameChecksum)
 TEST(WendleChecksum, DifferentSeedsOrBytesGiveDifferentChecksums)
 {
     const Bytes messages[] = {{}, {0}, counting(31), counting(4096)};
-    for (const Bytes &m : messages) {
+    for (const Bytes& m : messages) {
         const auto len = static_cast<int32_t>(m.size());
         std::vector<uint32_t> seen;
         for (uint32_t seed : kSeeds) {
@@ -322,7 +321,7 @@ TEST(WendleVerify, DependsOnTheSeedButNotOnTheChecksumState)
     const Bytes message = le32(555);
     const auto answer = static_cast<int32_t>(lib().CRC(message.data(), 4));
 
-    lib().SetSeed(1000, nullptr); // same seed, checksum state not prepared
+    lib().SetSeed(1000, nullptr);  // same seed, checksum state not prepared
     EXPECT_EQ(lib().Verify(answer, 555), 1);
     lib().SetSeed(1001, nullptr);
     EXPECT_EQ(lib().Verify(answer, 555), 0);
@@ -334,7 +333,7 @@ TEST(WendleVerify, DependsOnTheSeedButNotOnTheChecksumState)
 struct GameFolder {
     TempFolder dir;
     std::string exe;
-    explicit GameFolder(const std::string &name = "glvarn.exe") : exe(dir / name)
+    explicit GameFolder(const std::string& name = "glvarn.exe") : exe(dir / name)
     {
         fs::create_directories(fs::path(exe).parent_path());
         fs::copy_file(WENDLE_SAMPLE_PROGRAM, exe);
@@ -344,7 +343,7 @@ struct GameFolder {
 TEST(WendleFingerprint, ChangesWhenOneByteOfTheExecutableChanges)
 {
     GameFolder game;
-    Wendle &w = lib();
+    Wendle& w = lib();
     ASSERT_EQ(w.SetSeed(42, game.exe.c_str()), 1);
     ASSERT_EQ(w.InitCRC(), 1);
     const uint32_t original = w.CRC_File(game.exe.c_str());
@@ -371,7 +370,7 @@ TEST(WendleFingerprint, ChangesWhenOneByteOfTheExecutableChanges)
 TEST(WendleFingerprint, EqualForIdenticalProgramsAndSeeds)
 {
     GameFolder first, second("Quake/glvarn.exe");
-    Wendle &w = lib();
+    Wendle& w = lib();
     w.prepare(7, first.exe.c_str());
     const uint32_t a = w.CRC_File(first.exe.c_str());
     w.prepare(7, second.exe.c_str());
@@ -389,14 +388,14 @@ TEST(WendleFingerprint, AcceptsTheNamesTheEngineGives)
     GameFolder game("Quake/GLVarn.EXE");
     const std::string spellings[] = {game.dir / "Quake/GLVarn.EXE", game.dir / "Quake/GLVarn",
                                      game.dir / "quake/glvarn", game.dir / "QUAKE/glvarn.exe"};
-    Wendle &w = lib();
+    Wendle& w = lib();
     w.prepare(3, game.exe.c_str());
     const uint32_t expected = w.CRC_File(game.exe.c_str());
     ASSERT_NE(expected, 0u);
-    for (const std::string &seeded : spellings) {
+    for (const std::string& seeded : spellings) {
         EXPECT_EQ(w.SetSeed(3, seeded.c_str()), 1) << seeded;
         ASSERT_EQ(w.InitCRC(), 1);
-        for (const std::string &asked : spellings)
+        for (const std::string& asked : spellings)
             EXPECT_EQ(w.CRC_File(asked.c_str()), expected) << seeded << " / " << asked;
     }
 }
@@ -405,11 +404,11 @@ TEST(WendleFingerprint, ZeroWhenTheFileCannotBeReadOrIsNotTheRememberedOne)
 {
     GameFolder game, other;
     fs::create_directory(game.dir / "folder.exe");
-    Wendle &w = lib();
+    Wendle& w = lib();
 
     // Seeded with a path that names nothing readable.
-    const char *unreadable[] = {nullptr, "", "/nonexistent/glvarn", "/"};
-    for (const char *path : unreadable) {
+    const char* unreadable[] = {nullptr, "", "/nonexistent/glvarn", "/"};
+    for (const char* path : unreadable) {
         EXPECT_EQ(w.SetSeed(5, path), 0) << (path ? path : "(null)");
         ASSERT_EQ(w.InitCRC(), 1);
         EXPECT_EQ(w.CRC_File(path), 0u) << (path ? path : "(null)");
@@ -427,7 +426,7 @@ TEST(WendleFingerprint, ZeroWhenTheFileCannotBeReadOrIsNotTheRememberedOne)
     EXPECT_EQ(w.CRC_File(nullptr), 0u);
     EXPECT_EQ(w.CRC_File(""), 0u);
 
-    if (geteuid() != 0) { // the superuser reads every file
+    if (geteuid() != 0) {  // the superuser reads every file
         fs::permissions(game.exe, fs::perms::none);
         EXPECT_EQ(w.CRC_File(game.exe.c_str()), 0u) << "no read permission";
         fs::permissions(game.exe, fs::perms::owner_all);
@@ -443,9 +442,9 @@ TEST(WendleFingerprint, CoversTheCodeOfTheModuleThatGaveTheSeed)
     const std::string copyOfA = copies / "caller-a-copy.so";
     fs::copy_file(WENDLE_CALLER_MODULE_A, copyOfA);
     CallerModule a(WENDLE_CALLER_MODULE_A), aAgain(copyOfA), b(WENDLE_CALLER_MODULE_B);
-    Wendle &w = lib();
+    Wendle& w = lib();
 
-    auto fingerprintFrom = [&](CallerModule *module) {
+    auto fingerprintFrom = [&](CallerModule* module) {
         if (module)
             EXPECT_EQ(module->setSeed(w, 11, game.exe), 1);
         else
@@ -465,4 +464,4 @@ TEST(WendleFingerprint, CoversTheCodeOfTheModuleThatGaveTheSeed)
     EXPECT_EQ(w.CRC_File(game.exe.c_str()), 0u);
 }
 
-} // namespace
+}  // namespace

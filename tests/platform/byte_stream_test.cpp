@@ -64,7 +64,10 @@ const NumberCase kNumbers[] = {
     {"f64", [](ByteWriter& w, std::uint64_t) { w.f64(2.0); },
      [](ByteReader& r) -> std::uint64_t { return r.f64() == 2.0; }, 1, "00 00 00 00 00 00 00 40"},
     // Memory order: the first byte in memory is written first.
-    {"raw32", [](ByteWriter& w, std::uint64_t) { w.raw32(std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{10, 0, 0, 5})); },
+    {"raw32",
+     [](ByteWriter& w, std::uint64_t) {
+         w.raw32(std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{10, 0, 0, 5}));
+     },
      [](ByteReader& r) -> std::uint64_t {
          return r.raw32() == std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{10, 0, 0, 5});
      },
@@ -164,15 +167,15 @@ TEST_P(Texts, EndAtTheirZeroByteTheRoomOrTheEnd)
 using namespace std::string_view_literals;
 constexpr auto kNoLimit = std::string_view::npos;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Texts,
-    testing::Values(TextCase{"zeroByteConsumed", "ab\0cd"sv, kNoLimit, "ab", 3},
-                    TextCase{"endWithoutZero", "abcd"sv, kNoLimit, "abcd", 4},
-                    TextCase{"emptyAtZero", "\0ab"sv, kNoLimit, "", 1}, TextCase{"emptyData", ""sv, kNoLimit, "", 0},
-                    TextCase{"cutByRoom", "abcdef\0"sv, 4, "abcd", 4},
-                    TextCase{"zeroWithinRoom", "ab\0cdef"sv, 4, "ab", 3},
-                    TextCase{"roomBeyondEnd", "abc"sv, 10, "abc", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Texts,
+                         testing::Values(TextCase{"zeroByteConsumed", "ab\0cd"sv, kNoLimit, "ab", 3},
+                                         TextCase{"endWithoutZero", "abcd"sv, kNoLimit, "abcd", 4},
+                                         TextCase{"emptyAtZero", "\0ab"sv, kNoLimit, "", 1},
+                                         TextCase{"emptyData", ""sv, kNoLimit, "", 0},
+                                         TextCase{"cutByRoom", "abcdef\0"sv, 4, "abcd", 4},
+                                         TextCase{"zeroWithinRoom", "ab\0cdef"sv, 4, "ab", 3},
+                                         TextCase{"roomBeyondEnd", "abc"sv, 10, "abc", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ByteReader, TextsFollowOneAnother)
 {

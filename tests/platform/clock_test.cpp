@@ -89,16 +89,17 @@ TEST_P(FormatOleDate, UsesTheClassicTokens)
     EXPECT_EQ(formatOleDate(ole, GetParam().format), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FormatOleDate,
-    ::testing::Values(FormatCase{"mmmm dd, yyyy - hh:nn:ss", "August 02, 2006 - 14:05:09"},
-                      FormatCase{"yyyymmdd", "20060802"}, FormatCase{"yy-m-d", "06-8-2"},
-                      FormatCase{"dddd ddd mmm", "Wednesday Wed Aug"}, FormatCase{"h:n:s", "14:5:9"},
-                      FormatCase{"hh:mm", "14:05"},  // minutes after an hour token
-                      FormatCase{"hh mm", "14 05"}, FormatCase{"mm/dd/yyyy hh:mm:ss", "08/02/2006 14:05:09"},
-                      FormatCase{"YYYY-MM-DD", "2006-08-02"}, FormatCase{"y", "214"},
-                      FormatCase{"\\d\\a\\y d", "day 2"}, FormatCase{"\"at\" hh", "at 14"},
-                      FormatCase{"[x] ", "[x] "}, FormatCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, FormatOleDate,
+                         ::testing::Values(FormatCase{"mmmm dd, yyyy - hh:nn:ss", "August 02, 2006 - 14:05:09"},
+                                           FormatCase{"yyyymmdd", "20060802"}, FormatCase{"yy-m-d", "06-8-2"},
+                                           FormatCase{"dddd ddd mmm", "Wednesday Wed Aug"},
+                                           FormatCase{"h:n:s", "14:5:9"},
+                                           FormatCase{"hh:mm", "14:05"},  // minutes after an hour token
+                                           FormatCase{"hh mm", "14 05"},
+                                           FormatCase{"mm/dd/yyyy hh:mm:ss", "08/02/2006 14:05:09"},
+                                           FormatCase{"YYYY-MM-DD", "2006-08-02"}, FormatCase{"y", "214"},
+                                           FormatCase{"\\d\\a\\y d", "day 2"}, FormatCase{"\"at\" hh", "at 14"},
+                                           FormatCase{"[x] ", "[x] "}, FormatCase{"", ""}));
 
 TEST(Clock, FormatsSingleDigitsAndLeapDays)
 {

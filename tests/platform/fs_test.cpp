@@ -62,7 +62,7 @@ TEST_F(FsTest, ResolvesEachComponentExactFirstThenIgnoringCase)
         {"quake/Missing/Sub/x.cfg", "Quake/Missing/Sub/x.cfg"},  // nothing below a missing folder
         {"quake/data", "Quake/data"},                            // exact match wins
         {"quake/Data", "Quake/Data"},
-        {"quake/DATA", "Quake/Data"},                            // first in byte order
+        {"quake/DATA", "Quake/Data"},  // first in byte order
         {"quake//id1/./maps", "Quake/ID1/./Maps"},
         {"quake/id1/../dATa", "Quake/ID1/../dATa"},
     };
@@ -147,12 +147,24 @@ TEST_P(ReadOnlyTarget, IsRefusedAndLeftUntouched)
 
     int result = 0;
     switch (GetParam()) {
-    case Op::Write: result = writeFile(dir / "locked.cfg", "new"); break;
-    case Op::Append: result = appendFile(dir / "locked.cfg", "new"); break;
-    case Op::Overwrite: result = overwriteFile(dir / "locked.cfg", "new"); break;
-    case Op::Replace: result = replaceFile(dir / "locked.cfg", "new"); break;
-    case Op::Remove: result = removeFile(dir / "locked.cfg"); break;
-    case Op::CopyOnto: result = copyFile(dir / "other.cfg", dir / "locked.cfg"); break;
+    case Op::Write:
+        result = writeFile(dir / "locked.cfg", "new");
+        break;
+    case Op::Append:
+        result = appendFile(dir / "locked.cfg", "new");
+        break;
+    case Op::Overwrite:
+        result = overwriteFile(dir / "locked.cfg", "new");
+        break;
+    case Op::Replace:
+        result = replaceFile(dir / "locked.cfg", "new");
+        break;
+    case Op::Remove:
+        result = removeFile(dir / "locked.cfg");
+        break;
+    case Op::CopyOnto:
+        result = copyFile(dir / "other.cfg", dir / "locked.cfg");
+        break;
     }
     EXPECT_EQ(result, EACCES);
     EXPECT_EQ(readFile(dir / "Locked.cfg"), "keep me");
@@ -164,7 +176,9 @@ TEST_P(ReadOnlyTarget, IsRefusedAndLeftUntouched)
     EXPECT_FALSE(exists(dir / "Locked.cfg"));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllWrites, ReadOnlyTarget, ::testing::Values(Op::Write, Op::Append, Op::Overwrite, Op::Replace, Op::Remove, Op::CopyOnto));
+INSTANTIATE_TEST_SUITE_P(AllWrites, ReadOnlyTarget,
+                         ::testing::Values(Op::Write, Op::Append, Op::Overwrite, Op::Replace, Op::Remove,
+                                           Op::CopyOnto));
 
 TEST_F(FsTest, ReadOnlyFileCanBeRenamed)
 {
@@ -336,8 +350,8 @@ TEST_F(FsTest, TryListFolderTellsAFailedListingFromAnEmptyFolder)
 TEST_F(FsTest, ModificationTimeRoundTrips)
 {
     put("f");
-    for (const DateParts& p : {DateParts{2006, 8, 2, 14, 5, 9}, DateParts{1999, 12, 31, 23, 59, 59},
-                               DateParts{2024, 2, 29, 0, 0, 1}}) {
+    for (const DateParts& p :
+         {DateParts{2006, 8, 2, 14, 5, 9}, DateParts{1999, 12, 31, 23, 59, 59}, DateParts{2024, 2, 29, 0, 0, 1}}) {
         const double ole = oleFromParts(p);
         ASSERT_EQ(setModificationTime(dir / "F", ole), kSuccess);
         EXPECT_DOUBLE_EQ(*modificationTime(dir / "f"), ole);
@@ -377,11 +391,20 @@ TEST(Wildcard, MatchesLikeTheOriginalPlatform)
         bool match;
     };
     const Case cases[] = {
-        {"*.dem", "demo1.DEM", true},   {"*.dem", "demo1.dem.bak", false}, {"d?mo*", "DEMO", true},
-        {"d?mo*", "dmo", false},        {"*", "", true},                   {"", "", true},
-        {"", "a", false},               {"a*b*c", "aXXbYYc", true},        {"a*b*c", "aXXbYY", false},
-        {"*a*a*a", "aaaa", true},       {"?", "", false},                  {"**x", "x", true},
-        {"*.tga", ".tga", true},        {"A.B", "a.b", true},
+        {"*.dem", "demo1.DEM", true},
+        {"*.dem", "demo1.dem.bak", false},
+        {"d?mo*", "DEMO", true},
+        {"d?mo*", "dmo", false},
+        {"*", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*a*a*a", "aaaa", true},
+        {"?", "", false},
+        {"**x", "x", true},
+        {"*.tga", ".tga", true},
+        {"A.B", "a.b", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;

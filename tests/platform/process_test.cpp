@@ -32,18 +32,16 @@ TEST_P(SplitClassic, FollowsTheArgumentRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitClassic,
-    ::testing::Values(SplitCase{"", {}}, SplitCase{"   \t ", {}}, SplitCase{"a b\tc", {"a", "b", "c"}},
-                      SplitCase{"  a   b  ", {"a", "b"}}, SplitCase{"\"abc\" d e", {"abc", "d", "e"}},
-                      SplitCase{"\"a b\" c", {"a b", "c"}},
-                      SplitCase{R"(x a\\b d"e f"g h)", {"x", R"(a\\b)", "de fg", "h"}},
-                      SplitCase{R"(x a\\\"b c d)", {"x", R"(a\"b)", "c", "d"}},
-                      SplitCase{R"(x a\\\\"b c" d e)", {"x", R"(a\\b c)", "d", "e"}},
-                      SplitCase{R"(x a"b"" c d)", {"x", "ab c d"}}, SplitCase{R"(x "" y)", {"x", "", "y"}},
-                      SplitCase{R"(x "unterminated  quote)", {"x", "unterminated  quote"}},
-                      SplitCase{R"(x C:\dir\ "a\")", {"x", R"(C:\dir\)", "a\""}},
-                      SplitCase{"x $(touch y);|*&", {"x", "$(touch", "y);|*&"}},
-                      SplitCase{"/no/such/my quake/ostrand.exe pellix|", {"/no/such/my", "quake/ostrand.exe",
-                                                                          "pellix|"}}));
+    ::testing::Values(
+        SplitCase{"", {}}, SplitCase{"   \t ", {}}, SplitCase{"a b\tc", {"a", "b", "c"}},
+        SplitCase{"  a   b  ", {"a", "b"}}, SplitCase{"\"abc\" d e", {"abc", "d", "e"}},
+        SplitCase{"\"a b\" c", {"a b", "c"}}, SplitCase{R"(x a\\b d"e f"g h)", {"x", R"(a\\b)", "de fg", "h"}},
+        SplitCase{R"(x a\\\"b c d)", {"x", R"(a\"b)", "c", "d"}},
+        SplitCase{R"(x a\\\\"b c" d e)", {"x", R"(a\\b c)", "d", "e"}}, SplitCase{R"(x a"b"" c d)", {"x", "ab c d"}},
+        SplitCase{R"(x "" y)", {"x", "", "y"}}, SplitCase{R"(x "unterminated  quote)", {"x", "unterminated  quote"}},
+        SplitCase{R"(x C:\dir\ "a\")", {"x", R"(C:\dir\)", "a\""}},
+        SplitCase{"x $(touch y);|*&", {"x", "$(touch", "y);|*&"}},
+        SplitCase{"/no/such/my quake/ostrand.exe pellix|", {"/no/such/my", "quake/ostrand.exe", "pellix|"}}));
 
 class ProcessTest : public ::testing::Test {
 protected:
@@ -75,8 +73,7 @@ TEST_F(ProcessTest, PrefixesOfAnUnquotedProgramPathAreTriedShortestFirst)
     ASSERT_EQ(makeDir(dir / "My Quake"), kSuccess);
     ASSERT_EQ(writeFile(dir / "My Quake/Ostrand.exe", "x"), kSuccess);
     const std::string lower = dir / "my quake/ostrand.exe";
-    EXPECT_EQ(splitCommandLine(lower + " pellix| +exec pellix.cfg"),
-              (Args{lower, "pellix|", "+exec", "pellix.cfg"}));
+    EXPECT_EQ(splitCommandLine(lower + " pellix| +exec pellix.cfg"), (Args{lower, "pellix|", "+exec", "pellix.cfg"}));
     EXPECT_EQ(splitCommandLine(lower), Args{lower});
     EXPECT_EQ(splitCommandLine("  \"" + lower + "\" a"), (Args{lower, "a"}));
     // A file named like the first word wins, as it did on the original platform.
@@ -101,7 +98,8 @@ TEST_F(ProcessTest, StartsWithArgumentsAndWorkingFolderAndNoShell)
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_TRUE(waitForEnd(r.pid));
     EXPECT_EQ(exitCodeOf(r.pid), 0);
-    EXPECT_EQ(readFile(out), dir / "Game Folder\n[+exec]\n[pellix.cfg]\n[two words]\n[$(touch]\n[pwned)]\n[;|*]\n[`id`]\n");
+    EXPECT_EQ(readFile(out),
+              dir / "Game Folder\n[+exec]\n[pellix.cfg]\n[two words]\n[$(touch]\n[pwned)]\n[;|*]\n[`id`]\n");
     EXPECT_FALSE(exists(dir / "Game Folder/pwned"));
 }
 

@@ -180,9 +180,15 @@ TEST(RegistryTree, ParsingRandomDamageNeverBreaksAndSettles)
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % text.size();
             switch (random() % 3) {
-            case 0: text[at] = static_cast<char>(random()); break;
-            case 1: text.erase(at, random() % 16); break;
-            default: text.insert(at, 1 + random() % 4, "\"[]%\\\n:,="[random() % 9]); break;
+            case 0:
+                text[at] = static_cast<char>(random());
+                break;
+            case 1:
+                text.erase(at, random() % 16);
+                break;
+            default:
+                text.insert(at, 1 + random() % 4, "\"[]%\\\n:,="[random() % 9]);
+                break;
             }
         }
         const RegistryTree once = RegistryTree::parse(text);
@@ -352,8 +358,9 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(t.subkeys("Software\\Ambrel\\Pellix\\Server Prefs").size(), static_cast<std::size_t>(kValues));
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < kValues; ++i)
-            EXPECT_EQ(t.getNumber("Software\\Ambrel\\Pellix\\Settings", "W" + std::to_string(w) + "-" + std::to_string(i)),
-                      static_cast<std::uint32_t>(i));
+            EXPECT_EQ(
+                t.getNumber("Software\\Ambrel\\Pellix\\Settings", "W" + std::to_string(w) + "-" + std::to_string(i)),
+                static_cast<std::uint32_t>(i));
 }
 
 TEST(RegistryStorePath, FollowsTheXdgConfigFolder)

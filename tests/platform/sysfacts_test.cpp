@@ -2,7 +2,6 @@
 // process list over a made-up /proc tree, and the live queries on this machine.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 
 #include "platform/fs.h"
@@ -13,7 +12,8 @@ namespace {
 
 using namespace platform;
 
-TEST(SysFacts, OsReleaseValues) {
+TEST(SysFacts, OsReleaseValues)
+{
     const std::string text =
         "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
         "ID=debian\nNAME_EXTRA=x\nVARIANT='Desktop Edition'\n";
@@ -25,7 +25,8 @@ TEST(SysFacts, OsReleaseValues) {
     EXPECT_EQ(osReleaseValue("NAME=\"", "NAME"), "\"");  // an unpaired quote stays
 }
 
-TEST(SysFacts, CpuInfoSpeed) {
+TEST(SysFacts, CpuInfoSpeed)
+{
     EXPECT_EQ(cpuMhzFromCpuInfo("processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2600.000\ncpu MHz\t\t: 800.0\n"), 2600);
     EXPECT_EQ(cpuMhzFromCpuInfo("cpu MHz : 1949.6\n"), 1950);
     EXPECT_EQ(cpuMhzFromCpuInfo("processor : 0\nBogoMIPS : 50.00\n"), 0);  // ARM kernels name no speed
@@ -34,7 +35,8 @@ TEST(SysFacts, CpuInfoSpeed) {
     EXPECT_EQ(cpuMhzFromCpuInfo(""), 0);
 }
 
-TEST(SysFacts, MemInfo) {
+TEST(SysFacts, MemInfo)
+{
     const auto facts = memoryFactsFromMeminfo(
         "MemTotal:       16000000 kB\nMemFree:         1000000 kB\nMemAvailable:    4000000 kB\n");
     ASSERT_TRUE(facts);
@@ -60,20 +62,23 @@ struct Ipv4Case {
 
 class DottedIpv4 : public ::testing::TestWithParam<Ipv4Case> {};
 
-TEST_P(DottedIpv4, OnlyFourPlainNumbers) {
+TEST_P(DottedIpv4, OnlyFourPlainNumbers)
+{
     EXPECT_EQ(isDottedIpv4(GetParam().text), GetParam().valid) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DottedIpv4,
-    ::testing::Values(Ipv4Case{"203.0.113.7", true}, Ipv4Case{"0.0.0.0", true}, Ipv4Case{"255.255.255.255", true},
-                      Ipv4Case{"256.1.1.1", false}, Ipv4Case{"1.2.3", false}, Ipv4Case{"1.2.3.4.5", false},
-                      Ipv4Case{"01.2.3.4", false}, Ipv4Case{"1.2.3.4 +exec evil.cfg", false},
-                      Ipv4Case{"1.2.3.4\r\n", false}, Ipv4Case{" 1.2.3.4", false}, Ipv4Case{"1.2.3.", false},
-                      Ipv4Case{"1..3.4", false}, Ipv4Case{"-1.2.3.4", false}, Ipv4Case{"1.2.3.1234", false},
-                      Ipv4Case{"::1", false}, Ipv4Case{"", false}));
+INSTANTIATE_TEST_SUITE_P(Table, DottedIpv4,
+                         ::testing::Values(Ipv4Case{"203.0.113.7", true}, Ipv4Case{"0.0.0.0", true},
+                                           Ipv4Case{"255.255.255.255", true}, Ipv4Case{"256.1.1.1", false},
+                                           Ipv4Case{"1.2.3", false}, Ipv4Case{"1.2.3.4.5", false},
+                                           Ipv4Case{"01.2.3.4", false}, Ipv4Case{"1.2.3.4 +exec evil.cfg", false},
+                                           Ipv4Case{"1.2.3.4\r\n", false}, Ipv4Case{" 1.2.3.4", false},
+                                           Ipv4Case{"1.2.3.", false}, Ipv4Case{"1..3.4", false},
+                                           Ipv4Case{"-1.2.3.4", false}, Ipv4Case{"1.2.3.1234", false},
+                                           Ipv4Case{"::1", false}, Ipv4Case{"", false}));
 
-TEST(SysFacts, LocaleNames) {
+TEST(SysFacts, LocaleNames)
+{
     EXPECT_EQ(localeCodesOf("en_US.UTF-8").language, "en");
     EXPECT_EQ(localeCodesOf("en_US.UTF-8").country, "US");
     EXPECT_EQ(localeCodesOf("de_DE@euro").country, "DE");
@@ -85,7 +90,8 @@ TEST(SysFacts, LocaleNames) {
     }
 }
 
-TEST(SysFacts, ProcessNamesStopAtTheLimit) {
+TEST(SysFacts, ProcessNamesStopAtTheLimit)
+{
     platform::testing::TempFolder proc;
     const std::string root = proc.path();
     for (int pid = 1; pid <= 120; ++pid) {
@@ -94,7 +100,8 @@ TEST(SysFacts, ProcessNamesStopAtTheLimit) {
         ASSERT_EQ(writeFile(dir + "/comm", "proc" + std::to_string(pid) + "\n"), kSuccess);
     }
     // Entries that are no process, and a process that ended while being listed.
-    for (const char* other : {"/self", "/sys", "/121"}) ASSERT_EQ(makeDir(root + other), kSuccess);
+    for (const char* other : {"/self", "/sys", "/121"})
+        ASSERT_EQ(makeDir(root + other), kSuccess);
 
     const auto names = processNames(100, root);
     ASSERT_EQ(names.size(), 100u);
@@ -116,7 +123,8 @@ TEST(SysFacts, ProcessNamesStopAtTheLimit) {
     EXPECT_TRUE(processNames(100, root + "/missing").empty());
 }
 
-TEST(SysFacts, LiveMachine) {
+TEST(SysFacts, LiveMachine)
+{
     // This very process is among the running ones (its comm is its name cut to 15).
     const std::string self = readFile("/proc/self/comm").value_or("");
     ASSERT_FALSE(self.empty());

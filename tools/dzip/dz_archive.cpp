@@ -25,10 +25,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string errnoText()
-{
-    return std::strerror(errno);
-}
+std::string errnoText() { return std::strerror(errno); }
 
 mode_t currentUmask()
 {
@@ -201,7 +198,7 @@ bool extractMember(std::FILE* archive, const Member& m, std::string& error)
     return temp.commit(m.name, error);
 }
 
-} // namespace
+}  // namespace
 
 int packFiles(const std::vector<std::string>& inputs, const std::string& archivePath, std::ostream& out,
               std::ostream& err)
@@ -342,4 +339,4 @@ int extractArchive(const std::string& archivePath, std::ostream& out, std::ostre
     return rc;
 }
 
-} // namespace dz
+}  // namespace dz

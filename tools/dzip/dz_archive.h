@@ -22,4 +22,4 @@ int listArchive(const std::string& archivePath, std::ostream& out, std::ostream&
 // file name is skipped; a member whose data or CRC is wrong leaves no file behind.
 int extractArchive(const std::string& archivePath, std::ostream& out, std::ostream& err);
 
-} // namespace dz
+}  // namespace dz

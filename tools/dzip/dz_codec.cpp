@@ -24,7 +24,7 @@ std::uint32_t crcUpdate(std::uint32_t crc, std::span<const std::uint8_t> bytes)
     return static_cast<std::uint32_t>(c);
 }
 
-} // namespace
+}  // namespace
 
 struct MemberDeflater::Stream {
     z_stream s{};
@@ -152,7 +152,7 @@ bool MemberInflater::feed(std::span<const std::uint8_t> packed, const ChunkSink&
                 break;
             }
             if (rc == Z_BUF_ERROR && made == 0)
-                break; // needs more input
+                break;  // needs more input
         } while (z_->s.avail_in != 0 || z_->s.avail_out == 0);
         packed = packed.subspan(n);
     }
@@ -177,7 +177,8 @@ std::string checkArchive(std::span<const std::uint8_t> archive)
     const HeaderResult head = parseHeader(archive, archive.size());
     if (!head.ok)
         return head.error;
-    const auto table = archive.subspan(kHeaderSize, std::min<std::size_t>(head.header.tableSize, archive.size() - kHeaderSize));
+    const auto table =
+        archive.subspan(kHeaderSize, std::min<std::size_t>(head.header.tableSize, archive.size() - kHeaderSize));
     const DirectoryResult dir = parseTable(table, head.header, archive.size());
     if (!dir.ok)
         return dir.error;
@@ -191,4 +192,4 @@ std::string checkArchive(std::span<const std::uint8_t> archive)
     return {};
 }
 
-} // namespace dz
+}  // namespace dz

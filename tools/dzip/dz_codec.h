@@ -72,4 +72,4 @@ private:
 // CRCs; the output is discarded. Returns an empty text when the archive is sound.
 std::string checkArchive(std::span<const std::uint8_t> archive);
 
-} // namespace dz
+}  // namespace dz

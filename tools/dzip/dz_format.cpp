@@ -30,7 +30,7 @@ std::string lowered(std::string_view s)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 HeaderResult parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize)
 {
@@ -195,9 +195,6 @@ std::string memberNameProblem(std::string_view name)
     return {};
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return lowered(a) == lowered(b);
-}
+bool sameName(std::string_view a, std::string_view b) { return lowered(a) == lowered(b); }
 
-} // namespace dz
+}  // namespace dz

@@ -47,7 +47,7 @@ struct Member {
     std::uint64_t originalSize = 0;
     std::uint64_t packedSize = 0;
     std::uint32_t crc32 = 0;
-    std::uint64_t dataOffset = 0; // derived: where the packed stream starts in the file
+    std::uint64_t dataOffset = 0;  // derived: where the packed stream starts in the file
 };
 
 struct Header {
@@ -92,4 +92,4 @@ std::string memberNameProblem(std::string_view name);
 // Case-insensitive equality of two names, as the launcher compares them.
 bool sameName(std::string_view a, std::string_view b);
 
-} // namespace dz
+}  // namespace dz

@@ -7,12 +7,9 @@ namespace dz {
 
 namespace {
 
-std::string countText(std::size_t n)
-{
-    return std::to_string(n) + (n == 1 ? " member" : " members");
-}
+std::string countText(std::size_t n) { return std::to_string(n) + (n == 1 ? " member" : " members"); }
 
-} // namespace
+}  // namespace
 
 std::string printable(std::string_view text)
 {
@@ -44,14 +41,11 @@ std::vector<std::string> listingLines(std::string_view archiveName, const Direct
         size += m.originalSize;
     }
     lines.push_back(std::string(84, '-'));
-    lines.push_back("total: " + countText(directory.members.size()) + ", " + std::to_string(packed)
-                    + " bytes packed, " + std::to_string(size) + " bytes unpacked");
+    lines.push_back("total: " + countText(directory.members.size()) + ", " + std::to_string(packed) +
+                    " bytes packed, " + std::to_string(size) + " bytes unpacked");
     return lines;
 }
 
-std::string notValidLine(std::string_view archiveName)
-{
-    return printable(archiveName) + std::string(kNotValidSuffix);
-}
+std::string notValidLine(std::string_view archiveName) { return printable(archiveName) + std::string(kNotValidSuffix); }
 
-} // namespace dz
+}  // namespace dz

@@ -31,4 +31,4 @@ std::string notValidLine(std::string_view archiveName);
 // A name with control characters replaced, fit to stand inside one listing line.
 std::string printable(std::string_view text);
 
-} // namespace dz
+}  // namespace dz

@@ -13,10 +13,9 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dzip FILE... -o ARCHIVE   pack files into a new archive\n"
-    "       dzip -l ARCHIVE           list the members of an archive\n"
-    "       dzip -x ARCHIVE           unpack an archive into the current folder\n";
+constexpr const char* kUsage = "usage: dzip FILE... -o ARCHIVE   pack files into a new archive\n"
+                               "       dzip -l ARCHIVE           list the members of an archive\n"
+                               "       dzip -x ARCHIVE           unpack an archive into the current folder\n";
 
 int usageError(const std::string& message)
 {
@@ -24,7 +23,7 @@ int usageError(const std::string& message)
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -21,7 +21,8 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun runCli(std::vector<std::string> args) {
+CliRun runCli(std::vector<std::string> args)
+{
     std::ostringstream out, err;
     int code = cli::run(args, out, err);
     return {code, out.str(), err.str()};
@@ -29,7 +30,8 @@ CliRun runCli(std::vector<std::string> args) {
 
 std::string local(const FakeGameServer& s) { return "127.0.0.1:" + std::to_string(s.port()); }
 
-FakeServerConfig quakeWorldServer() {
+FakeServerConfig quakeWorldServer()
+{
     FakeServerConfig c;
     c.game = FakeGame::QuakeWorld;
     c.hostName = "\xC1rena \"quoted\"";
@@ -48,7 +50,8 @@ FakeServerConfig quakeWorldServer() {
 
 }  // namespace
 
-TEST(Cli, QueryPrintsNameMapPlayersRulesAndPlayers) {
+TEST(Cli, QueryPrintsNameMapPlayersRulesAndPlayers)
+{
     FakeGameServer s(quakeWorldServer());
     ASSERT_TRUE(s.start());
     CliRun r = runCli({"query", "--game", "quakeworld", local(s)});
@@ -61,7 +64,8 @@ TEST(Cli, QueryPrintsNameMapPlayersRulesAndPlayers) {
     EXPECT_NE(r.out.find("0bob"), std::string::npos);
 }
 
-TEST(Cli, QueryJsonEscapesAndTranslates) {
+TEST(Cli, QueryJsonEscapesAndTranslates)
+{
     FakeGameServer s(quakeWorldServer());
     ASSERT_TRUE(s.start());
     CliRun r = runCli({"query", "--json", "--game", "qw", local(s)});
@@ -74,7 +78,8 @@ TEST(Cli, QueryJsonEscapesAndTranslates) {
 
 // A Quake player's address is the server's text too: anything but a dotted address is
 // kept as sent, and must reach JSON and the terminal as UTF-8 like the names.
-TEST(Cli, QuakePlayerAddressTextIsShownAsDisplayText) {
+TEST(Cli, QuakePlayerAddressTextIsShownAsDisplayText)
+{
     FakeServerConfig c;
     FakePlayer bot;
     bot.name = "bot";
@@ -93,7 +98,8 @@ TEST(Cli, QuakePlayerAddressTextIsShownAsDisplayText) {
     EXPECT_NE(r.out.find("  [lan] i\n"), std::string::npos) << r.out;
 }
 
-TEST(Cli, SeveralServersAndOneSilent) {
+TEST(Cli, SeveralServersAndOneSilent)
+{
     FakeServerConfig q;
     q.hostName = "nq";
     FakeGameServer a(q);
@@ -116,7 +122,8 @@ struct UsageRow {
 
 class CliUsage : public testing::TestWithParam<UsageRow> {};
 
-TEST_P(CliUsage, ClearErrors) {
+TEST_P(CliUsage, ClearErrors)
+{
     CliRun r = runCli(GetParam().args);
     EXPECT_EQ(r.code, GetParam().code);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -124,19 +131,18 @@ TEST_P(CliUsage, ClearErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CliUsage,
-    testing::Values(UsageRow{{}, 2, "no command given"}, UsageRow{{"frobnicate"}, 2, "unknown command 'frobnicate'"},
-                    UsageRow{{"query"}, 2, "at least one HOST"},
-                    UsageRow{{"query", "--game", "doom", "x"}, 2, "--game takes"},
-                    UsageRow{{"query", "--game"}, 2, "--game takes"},
-                    UsageRow{{"query", "127.0.0.1:99999"}, 2, "bad port"},
-                    UsageRow{{"query", "127.0.0.1:"}, 2, "bad port"},
-                    UsageRow{{"query", "--timeout", "5", "127.0.0.1"}, 2, "--timeout takes"},
-                    UsageRow{{"query", "--bogus", "127.0.0.1"}, 2, "unknown option --bogus"},
-                    UsageRow{{"query", "no-such-host.invalid"}, 1, "cannot resolve 'no-such-host.invalid'"},
-                    UsageRow{{"master"}, 2, "exactly one"},
-                    UsageRow{{"scan-url", "ftp://127.0.0.1/x"}, 2, "not an http URL"}));
+    testing::Values(
+        UsageRow{{}, 2, "no command given"}, UsageRow{{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        UsageRow{{"query"}, 2, "at least one HOST"}, UsageRow{{"query", "--game", "doom", "x"}, 2, "--game takes"},
+        UsageRow{{"query", "--game"}, 2, "--game takes"}, UsageRow{{"query", "127.0.0.1:99999"}, 2, "bad port"},
+        UsageRow{{"query", "127.0.0.1:"}, 2, "bad port"},
+        UsageRow{{"query", "--timeout", "5", "127.0.0.1"}, 2, "--timeout takes"},
+        UsageRow{{"query", "--bogus", "127.0.0.1"}, 2, "unknown option --bogus"},
+        UsageRow{{"query", "no-such-host.invalid"}, 1, "cannot resolve 'no-such-host.invalid'"},
+        UsageRow{{"master"}, 2, "exactly one"}, UsageRow{{"scan-url", "ftp://127.0.0.1/x"}, 2, "not an http URL"}));
 
-TEST(Cli, MasterListsAddresses) {
+TEST(Cli, MasterListsAddresses)
+{
     FakeServerConfig c;
     c.game = FakeGame::Master;
     c.masterList = {{platform::ipv4(10, 0, 0, 9), 27500}, {platform::ipv4(10, 0, 0, 10), 27501}};
@@ -149,7 +155,8 @@ TEST(Cli, MasterListsAddresses) {
     EXPECT_EQ(r.out, "[\"10.0.0.9:27500\",\"10.0.0.10:27501\"]\n");
 }
 
-TEST(Cli, SilentMasterExplains) {
+TEST(Cli, SilentMasterExplains)
+{
     FakeServerConfig c;
     c.game = FakeGame::Master;
     c.behaviour.dropFirst = 1000;
@@ -157,12 +164,12 @@ TEST(Cli, SilentMasterExplains) {
     ASSERT_TRUE(m.start());
     CliRun r = runCli({"master", "--timeout", "100", local(m)});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Error getting master server list from " + local(m) + ":\n\nNo response."),
-              std::string::npos)
+    EXPECT_NE(r.err.find("Error getting master server list from " + local(m) + ":\n\nNo response."), std::string::npos)
         << r.err;
 }
 
-TEST(Cli, ScanUrlPrintsWhatAPageYields) {
+TEST(Cli, ScanUrlPrintsWhatAPageYields)
+{
     LocalHttpServer http;
     ASSERT_TRUE(http.start());
     http.setPage("/q2.txt", {200, "10.2.2.2\n10.2.2.3:27911\n"});
@@ -174,7 +181,8 @@ TEST(Cli, ScanUrlPrintsWhatAPageYields) {
     EXPECT_NE(r.err.find("404"), std::string::npos) << r.err;
 }
 
-TEST(CliProgram, ExitCodesOfTheRealProgram) {
+TEST(CliProgram, ExitCodesOfTheRealProgram)
+{
     auto status = [](const std::string& args) {
         int s = std::system((std::string(PELLIX_CLI) + " " + args + " >/dev/null 2>&1").c_str());
         return WIFEXITED(s) ? WEXITSTATUS(s) : -1;

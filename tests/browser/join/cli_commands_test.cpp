@@ -97,7 +97,7 @@ TEST_F(AgentCommand, EveryReportOfTheAgent)
 TEST_F(AgentCommand, LastFiveLinesOnly)
 {
     CliRun console = run({"agent", "--user", "admin", "--agent-port", std::to_string(agent.port()), "--last",
-                       "127.0.0.1:26000", "console"});
+                          "127.0.0.1:26000", "console"});
     ASSERT_EQ(console.code, 0) << console.err;
     EXPECT_EQ(console.out, "Bob: hi\n\n");
 }
@@ -138,20 +138,20 @@ TEST_F(AgentCommand, PasswordFromThePromptWhenTheVariableIsUnset)
     unsetenv("PELLIX_AGENT_PASSWORD");
     std::string asked;
     std::ostringstream out, err;
-    int code = cli::runAgent({"agent", "--user", "viewer", "--agent-port", std::to_string(agent.port()),
-                              "127.0.0.1", "console"},
-                             out, err, [&](const std::string& prompt) -> std::optional<std::string> {
-                                 asked = prompt;
-                                 return std::string("look");
-                             });
+    int code = cli::runAgent(
+        {"agent", "--user", "viewer", "--agent-port", std::to_string(agent.port()), "127.0.0.1", "console"}, out, err,
+        [&](const std::string& prompt) -> std::optional<std::string> {
+            asked = prompt;
+            return std::string("look");
+        });
     EXPECT_EQ(code, 0) << err.str();
     EXPECT_EQ(asked, "Password for viewer: ");
     EXPECT_NE(out.str().find("Bob: hi"), std::string::npos);
 
     std::ostringstream out2, err2;
-    code = cli::runAgent({"agent", "--user", "viewer", "--agent-port", std::to_string(agent.port()), "127.0.0.1",
-                          "console"},
-                         out2, err2, [](const std::string&) { return std::optional<std::string>(); });
+    code = cli::runAgent(
+        {"agent", "--user", "viewer", "--agent-port", std::to_string(agent.port()), "127.0.0.1", "console"}, out2, err2,
+        [](const std::string&) { return std::optional<std::string>(); });
     EXPECT_EQ(code, 2);
 }
 

@@ -55,8 +55,7 @@ TEST(CredentialBlock, EveryLengthThatFitsReadsBackAndLeavesTheTickAlone)
             CredentialBlock block{};
             const std::string name(n, char('A' + n % 26)), password(p, char('a' + p % 26));
             const std::uint32_t tick = 0xDEADBEEF + std::uint32_t(n * 31 + p);
-            ASSERT_EQ(makeCredentialBlock(block, name, password, 0x0100007F, tick, kConstant),
-                      CredentialProblem::None);
+            ASSERT_EQ(makeCredentialBlock(block, name, password, 0x0100007F, tick, kConstant), CredentialProblem::None);
             EXPECT_EQ(block[140] | block[141] << 8 | block[142] << 16 | std::uint32_t(block[143]) << 24, tick);
             std::string gotName, gotPassword;
             ASSERT_TRUE(readCredentialBlock(block.data(), block.size(), 0x0100007F, kConstant, gotName, gotPassword))

@@ -116,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         // needpass 3, joining with a player password: password line, then spectator 0.
         ScriptCase{"qw_join_needpass3", 1, 27500, "3", false, true, prefs("", "", "letmein", "watchme"), false},
         // The same with profiles off: neither line.
-        ScriptCase{"qw_join_needpass3_no_profiles", 1, 27500, "3", false, false,
-                   prefs("", "", "letmein", "watchme"), false},
+        ScriptCase{"qw_join_needpass3_no_profiles", 1, 27500, "3", false, false, prefs("", "", "letmein", "watchme"),
+                   false},
         // Observing with profiles off writes what a join writes.
-        ScriptCase{"qw_join_needpass3_no_profiles", 1, 27500, "3", true, false,
-                   prefs("", "", "letmein", "watchme"), false},
+        ScriptCase{"qw_join_needpass3_no_profiles", 1, 27500, "3", true, false, prefs("", "", "letmein", "watchme"),
+                   false},
         // Quake II: "set" variables, a skin and no colour line; port in the connect address.
         ScriptCase{"q2_custom_profile", 3, 27910, nullptr, false, true, {}, true},
         // Hexen II: alias with its port, a port line, the post-connect commands as stored.

@@ -59,17 +59,33 @@ TEST_P(CommandLine, IsBuiltFromFolderEntryAndPreferences)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
     testing::Values(
-        LineCase{"seeded_quake", {"ostrand.exe pellix|"}, "/games/quake", "", 0,
+        LineCase{"seeded_quake",
+                 {"ostrand.exe pellix|"},
+                 "/games/quake",
+                 "",
+                 0,
                  "/games/quake/ostrand.exe pellix| +exec Pellix.cfg"},
-        LineCase{"game_ctf", {"ostrand.exe pellix|"}, "/games/quake", "ctf", 0,
+        LineCase{"game_ctf",
+                 {"ostrand.exe pellix|"},
+                 "/games/quake",
+                 "ctf",
+                 0,
                  "/games/quake/ostrand.exe pellix| -game ctf +exec Pellix.cfg"},
-        LineCase{"folder_with_separator", {"ostrand.exe pellix|"}, "/games/quake/", "", 0,
+        LineCase{"folder_with_separator",
+                 {"ostrand.exe pellix|"},
+                 "/games/quake/",
+                 "",
+                 0,
                  "/games/quake/ostrand.exe pellix| +exec Pellix.cfg"},
         LineCase{"index_past_the_end", {"first", "second"}, "/q", "", 5, "/q/first +exec Pellix.cfg"},
         LineCase{"negative_index", {"first", "second"}, "/q", "", -1, "/q/first +exec Pellix.cfg"},
         LineCase{"second_line", {"first", "second"}, "/q", "", 1, "/q/second +exec Pellix.cfg"},
         LineCase{"already_execs_lower", {"glvarn.exe +exec pellix.cfg"}, "/q", "", 0, "/q/glvarn.exe +exec pellix.cfg"},
-        LineCase{"already_execs_mixed", {"glvarn.exe +EXEC Pellix.CFG -x"}, "/q", "", 0,
+        LineCase{"already_execs_mixed",
+                 {"glvarn.exe +EXEC Pellix.CFG -x"},
+                 "/q",
+                 "",
+                 0,
                  "/q/glvarn.exe +EXEC Pellix.CFG -x"},
         LineCase{"empty_list_with_game", {}, "/q", "ctf", 0, "/q/ -game ctf +exec Pellix.cfg"},
         LineCase{"empty_list", {}, "/q", "", 3, "/q/ +exec Pellix.cfg"}),
@@ -113,20 +129,19 @@ TEST_P(PrivatePassword, RefusesOnlyWhenTheNeededPasswordIsMissing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrivatePassword,
-    testing::Values(PasswordCase{"no_rule", nullptr, false, "", "", true},
-                    PasswordCase{"zero", "0", true, "", "", true},
-                    PasswordCase{"not_a_number", "yes", false, "", "", true},
-                    PasswordCase{"players_need_one", "1", false, "", "", false},
-                    PasswordCase{"players_need_one_stored", "1", false, "pw", "", true},
-                    PasswordCase{"players_need_one_observe", "1", true, "", "", true},
-                    PasswordCase{"spectators_need_one_observe", "2", true, "", "", false},
-                    PasswordCase{"spectators_need_one_stored", "2", true, "", "pw", true},
-                    PasswordCase{"spectators_need_one_join", "2", false, "", "", true},
-                    PasswordCase{"both_join_with_player", "3", false, "pw", "", true},
-                    PasswordCase{"both_observe_with_player_only", "3", true, "pw", "", false}),
-    [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrivatePassword,
+                         testing::Values(PasswordCase{"no_rule", nullptr, false, "", "", true},
+                                         PasswordCase{"zero", "0", true, "", "", true},
+                                         PasswordCase{"not_a_number", "yes", false, "", "", true},
+                                         PasswordCase{"players_need_one", "1", false, "", "", false},
+                                         PasswordCase{"players_need_one_stored", "1", false, "pw", "", true},
+                                         PasswordCase{"players_need_one_observe", "1", true, "", "", true},
+                                         PasswordCase{"spectators_need_one_observe", "2", true, "", "", false},
+                                         PasswordCase{"spectators_need_one_stored", "2", true, "", "pw", true},
+                                         PasswordCase{"spectators_need_one_join", "2", false, "", "", true},
+                                         PasswordCase{"both_join_with_player", "3", false, "pw", "", true},
+                                         PasswordCase{"both_observe_with_player_only", "3", true, "pw", "", false}),
+                         [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
 
 // A game folder with a program that records its arguments and working folder.
 class Launch : public testing::Test {
@@ -136,10 +151,11 @@ protected:
         game = folder / "my game";
         ASSERT_EQ(platform::makeDir(game), platform::kSuccess);
         ASSERT_EQ(platform::makeDir(game + "/id1"), platform::kSuccess);
-        ASSERT_EQ(platform::writeFile(game + "/ostrand.exe",
-                                      "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > started.txt.part\n"
-                                      "mv started.txt.part started.txt\n"),
-                  platform::kSuccess);
+        ASSERT_EQ(
+            platform::writeFile(game + "/ostrand.exe",
+                                "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > started.txt.part\n"
+                                "mv started.txt.part started.txt\n"),
+            platform::kSuccess);
         ::chmod((game + "/ostrand.exe").c_str(), 0755);
         games[kQuake].gameFolder = game;
         games[kQuake].commandLines = {"ostrand.exe pellix|"};

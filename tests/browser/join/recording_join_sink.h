@@ -22,7 +22,7 @@ public:
     // Scripted answers.
     bool answerYes = false;
     bool logonAccepted = true;
-    std::string logonUser;      // replaces the prefilled name when not empty
+    std::string logonUser;  // replaces the prefilled name when not empty
     std::string logonPassword;
     bool kickConfirmed = true;
     bool kickByNumber = false;  // the choice made in the kick box

@@ -53,22 +53,22 @@ std::array<std::uint8_t, 400> block()
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, Requests,
-    testing::Values(
-        RequestCase{"ConsoleCommand", *consoleCommandRequest("status\n", 26000), 0x100, 276, 26000},
-        RequestCase{"ReadConsole", readConsoleRequest(4, 26001), 0x101, 24, 26001},
-        RequestCase{"StopServer", requestHeaderOnly(kCmdStopServer, 27500), 0x102, 20, 27500},
-        RequestCase{"StartServer", *startServerRequest("qwsv.exe +map e1m1", 32, 27500), 0x103, 25 + 18, 27500},
-        RequestCase{"ServerRunning", requestHeaderOnly(kCmdServerRunning, 1), 0x104, 20, 1},
-        RequestCase{"QueryLogonState", queryLogonStateRequest(26000), 0x105, 28, 26000},
-        RequestCase{"ListPorts", requestHeaderOnly(kCmdListPorts, 26000), 0x107, 20, 26000},
-        RequestCase{"Vitals", requestHeaderOnly(kCmdVitals, 26000), 0x108, 20, 26000},
-        RequestCase{"SystemInfo", requestHeaderOnly(kCmdSystemInfo, 26000), 0x109, 20, 26000},
-        RequestCase{"LaunchSettings", launchSettingsRequest(kLaunchRead, 26000), 0x110, 308, 26000},
-        RequestCase{"UpdateUser", updateUserRequest(TolvaneUser{}, kUserCreate, block()), 0x111, 452, 0},
-        RequestCase{"UserDetails", *userDetailsRequest("admin"), 0x112, 26, 0},
-        RequestCase{"ListUsers", requestHeaderOnly(kCmdListUsers, 0), 0x113, 20, 0},
-        RequestCase{"Logoff", requestHeaderOnly(kCmdLogoff, 26000), 0xF001, 20, 26000},
-        RequestCase{"Logon", logonRequest(block(), 26000), 0xF003, 420, 26000}),
+    testing::Values(RequestCase{"ConsoleCommand", *consoleCommandRequest("status\n", 26000), 0x100, 276, 26000},
+                    RequestCase{"ReadConsole", readConsoleRequest(4, 26001), 0x101, 24, 26001},
+                    RequestCase{"StopServer", requestHeaderOnly(kCmdStopServer, 27500), 0x102, 20, 27500},
+                    RequestCase{"StartServer", *startServerRequest("qwsv.exe +map e1m1", 32, 27500), 0x103, 25 + 18,
+                                27500},
+                    RequestCase{"ServerRunning", requestHeaderOnly(kCmdServerRunning, 1), 0x104, 20, 1},
+                    RequestCase{"QueryLogonState", queryLogonStateRequest(26000), 0x105, 28, 26000},
+                    RequestCase{"ListPorts", requestHeaderOnly(kCmdListPorts, 26000), 0x107, 20, 26000},
+                    RequestCase{"Vitals", requestHeaderOnly(kCmdVitals, 26000), 0x108, 20, 26000},
+                    RequestCase{"SystemInfo", requestHeaderOnly(kCmdSystemInfo, 26000), 0x109, 20, 26000},
+                    RequestCase{"LaunchSettings", launchSettingsRequest(kLaunchRead, 26000), 0x110, 308, 26000},
+                    RequestCase{"UpdateUser", updateUserRequest(TolvaneUser{}, kUserCreate, block()), 0x111, 452, 0},
+                    RequestCase{"UserDetails", *userDetailsRequest("admin"), 0x112, 26, 0},
+                    RequestCase{"ListUsers", requestHeaderOnly(kCmdListUsers, 0), 0x113, 20, 0},
+                    RequestCase{"Logoff", requestHeaderOnly(kCmdLogoff, 26000), 0xF001, 20, 26000},
+                    RequestCase{"Logon", logonRequest(block(), 26000), 0xF003, 420, 26000}),
     [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
 
 TEST(RequestFields, TextsAndNumbersSitAtTheirOffsets)

@@ -176,28 +176,28 @@ void oldQuakeWorldServer(ArchiveWriter& w, std::int32_t version)
     w.writeString("Old QW");
     w.writeString("stale text");
     w.writeString("e1m1");
-    w.writeInt32(80);   // ping
-    w.writeInt32(1);    // players
-    w.writeInt32(12);   // max players
-    w.writeInt32(2);    // address kind: IPv4 follows
-    w.writeUInt16(2);   // family
+    w.writeInt32(80);  // ping
+    w.writeInt32(1);   // players
+    w.writeInt32(12);  // max players
+    w.writeInt32(2);   // address kind: IPv4 follows
+    w.writeUInt16(2);  // family
     w.writeUInt16BigEndian(27501);
     w.writeRaw32(ipFromOctets(10, 1, 1, 1));
-    w.writeInt32(-1);   // QuakeWorld block
+    w.writeInt32(-1);  // QuakeWorld block
     w.writeInt32(99);
     w.writeUInt16(1);
     w.writeUInt16(2);
     w.writeInt32(3);
-    w.writeInt32(1);    // players
+    w.writeInt32(1);  // players
     marker(w, version);
     w.writeString("Ranger");
     w.writeString("010.001.001.009");
-    w.writeInt32(4);    // number
+    w.writeInt32(4);  // number
     w.writeInt32(1);
     w.writeInt32(2);
     w.writeInt32(30);
     w.writeInt32(120);
-    w.writeInt32(2);    // numeric rules
+    w.writeInt32(2);  // numeric rules
     w.writeString("fraglimit");
     w.writeInt32(30);
     w.writeString("timelimit");
@@ -216,9 +216,9 @@ void oldQuakeServerWithoutAddress(ArchiveWriter& w, std::int32_t version)
     w.writeInt32(9999);
     w.writeInt32(0);
     w.writeInt32(0);
-    w.writeInt32(0);    // address kind: none
-    w.writeInt32(0);    // players
-    w.writeInt32(-1);   // text rules follow
+    w.writeInt32(0);   // address kind: none
+    w.writeInt32(0);   // players
+    w.writeInt32(-1);  // text rules follow
     w.writeInt32(1);
     w.writeString("deathmatch");
     w.writeString("1");
@@ -239,9 +239,9 @@ std::string oldDocument(std::int32_t version)
     oldQuakeWorldServer(w, version);
     oldQuakeServerWithoutAddress(w, version);
     if (version < 42001) {
-        const std::vector<std::string> sources = {"QWM:192.246.40.37:27002", "QW:10.0.0.7 (my qw server)",
-                                                  "QW:qw.example.org:27501", "10.0.0.8", "10.0.0.9:26001",
-                                                  "http://example.org/servers.html", "QWM:not an address"};
+        const std::vector<std::string> sources = {
+            "QWM:192.246.40.37:27002", "QW:10.0.0.7 (my qw server)",      "QW:qw.example.org:27501", "10.0.0.8",
+            "10.0.0.9:26001",          "http://example.org/servers.html", "QWM:not an address"};
         w.writeStringList(sources);
     } else {
         w.writeInt32(1);  // a: Quake
@@ -366,17 +366,17 @@ TEST(CurrentLayout, SectionsWithOtherNumbersAreSkippedByTheirTags)
     ArchiveWriter w;
     marker(w, 50000);
     w.writeString("Sections");
-    w.writeInt32(0);   // servers
-    w.writeInt32(6);   // rebuild kinds
-    w.writeInt32(3);   // sections
-    w.writeInt32(9);   // unknown section: a string list, an address list, a bare tag
+    w.writeInt32(0);  // servers
+    w.writeInt32(6);  // rebuild kinds
+    w.writeInt32(3);  // sections
+    w.writeInt32(9);  // unknown section: a string list, an address list, a bare tag
     w.writeInt32(0);
     w.writeStringList({"skip me", "and me"});
     w.writeInt32(1);
     w.writeAddressList({{1, 2, "x"}});
     w.writeInt32(42);  // any other tag reads nothing
     w.writeInt32(-1);
-    w.writeInt32(2);   // Hexen II
+    w.writeInt32(2);  // Hexen II
     w.writeInt32(0);
     w.writeStringList({"http://h.example/"});
     w.writeInt32(1);
@@ -384,7 +384,7 @@ TEST(CurrentLayout, SectionsWithOtherNumbersAreSkippedByTheirTags)
     w.writeInt32(-1);
     w.writeInt32(-7);  // negative section numbers are unknown too
     w.writeInt32(-1);
-    w.writeInt32(1);   // refresh on load
+    w.writeInt32(1);  // refresh on load
     w.writeInt32(0);
     ArchiveReader r(w.bytes());
     auto g = readGroupRecord(r);

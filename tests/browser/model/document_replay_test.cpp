@@ -35,10 +35,18 @@ TEST(DocumentReplay, RandomCorruptions)
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = rng() % bytes.size();
             switch (rng() % 4) {
-            case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (rng() % 8))); break;
-            case 1: bytes[at] = static_cast<char>(0xFF); break;  // length escapes and -1 flags
-            case 2: bytes.erase(at, 1 + rng() % 8); break;
-            default: bytes.insert(at, 1 + rng() % 4, static_cast<char>(rng())); break;
+            case 0:
+                bytes[at] = static_cast<char>(bytes[at] ^ (1 << (rng() % 8)));
+                break;
+            case 1:
+                bytes[at] = static_cast<char>(0xFF);
+                break;  // length escapes and -1 flags
+            case 2:
+                bytes.erase(at, 1 + rng() % 8);
+                break;
+            default:
+                bytes.insert(at, 1 + rng() % 4, static_cast<char>(rng()));
+                break;
             }
             if (bytes.empty())
                 bytes.push_back('\0');

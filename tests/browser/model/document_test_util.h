@@ -32,8 +32,9 @@ inline DocumentModel fullDocument()
         g->sortDirection = 1;
         for (int si = 0; si < 3; ++si) {
             const int kind = (si + gi) % 4;
-            auto s = std::make_unique<CQServer>(ipFromOctets(192, 168, static_cast<std::uint8_t>(gi), static_cast<std::uint8_t>(si + 1)),
-                                                static_cast<std::uint16_t>(27000 + si), kind);
+            auto s = std::make_unique<CQServer>(
+                ipFromOctets(192, 168, static_cast<std::uint8_t>(gi), static_cast<std::uint8_t>(si + 1)),
+                static_cast<std::uint16_t>(27000 + si), kind);
             s->name = "Server " + std::to_string(gi) + "." + std::to_string(si);
             s->map = si == 1 ? "" : "dm" + std::to_string(si + 2);
             s->ping = 300 - si * 100;  // saved sorted by ping: reverse of this order

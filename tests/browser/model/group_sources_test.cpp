@@ -27,12 +27,12 @@ class IncludePrint : public testing::TestWithParam<IncludePrintCase> {};
 
 TEST_P(IncludePrint, Line) { EXPECT_EQ(includeLine(GetParam().entry), GetParam().line); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, IncludePrint,
-    testing::Values(IncludePrintCase{{ipFromOctets(10, 0, 0, 5), 27500, ""}, "10.0.0.5:27500"},
-                    IncludePrintCase{{ipFromOctets(10, 0, 0, 5), 0, ""}, "10.0.0.5"},
-                    IncludePrintCase{{ipFromOctets(10, 0, 0, 5), 26000, "quake.example.org"}, "quake.example.org:26000"},
-                    IncludePrintCase{{0, 0, "quake.example.org"}, "quake.example.org:0"}));
+INSTANTIATE_TEST_SUITE_P(Entries, IncludePrint,
+                         testing::Values(IncludePrintCase{{ipFromOctets(10, 0, 0, 5), 27500, ""}, "10.0.0.5:27500"},
+                                         IncludePrintCase{{ipFromOctets(10, 0, 0, 5), 0, ""}, "10.0.0.5"},
+                                         IncludePrintCase{{ipFromOctets(10, 0, 0, 5), 26000, "quake.example.org"},
+                                                          "quake.example.org:26000"},
+                                         IncludePrintCase{{0, 0, "quake.example.org"}, "quake.example.org:0"}));
 
 struct IncludeParseCase {
     const char* line;
@@ -52,17 +52,16 @@ TEST_P(IncludeParse, Entry)
     EXPECT_EQ(e.name, c.name) << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, IncludeParse,
-    testing::Values(IncludeParseCase{"10.0.0.5:27500", ipFromOctets(10, 0, 0, 5), 27500, ""},
-                    IncludeParseCase{"10.0.0.5", ipFromOctets(10, 0, 0, 5), 26000, ""},
-                    IncludeParseCase{"10.0.0.5:", ipFromOctets(10, 0, 0, 5), 26000, ""},
-                    IncludeParseCase{"quake.example.org:26001", 0, 26001, "quake.example.org"},
-                    IncludeParseCase{"quake.example.org", 0, 26000, "quake.example.org"},
-                    IncludeParseCase{"quake.example.org:", 0, 26000, "quake.example.org"},
-                    // Not four octets up to 255: a name.
-                    IncludeParseCase{"10.0.0.256:27500", 0, 27500, "10.0.0.256"},
-                    IncludeParseCase{"10.0.0:27500", 0, 27500, "10.0.0"}));
+INSTANTIATE_TEST_SUITE_P(Lines, IncludeParse,
+                         testing::Values(IncludeParseCase{"10.0.0.5:27500", ipFromOctets(10, 0, 0, 5), 27500, ""},
+                                         IncludeParseCase{"10.0.0.5", ipFromOctets(10, 0, 0, 5), 26000, ""},
+                                         IncludeParseCase{"10.0.0.5:", ipFromOctets(10, 0, 0, 5), 26000, ""},
+                                         IncludeParseCase{"quake.example.org:26001", 0, 26001, "quake.example.org"},
+                                         IncludeParseCase{"quake.example.org", 0, 26000, "quake.example.org"},
+                                         IncludeParseCase{"quake.example.org:", 0, 26000, "quake.example.org"},
+                                         // Not four octets up to 255: a name.
+                                         IncludeParseCase{"10.0.0.256:27500", 0, 27500, "10.0.0.256"},
+                                         IncludeParseCase{"10.0.0:27500", 0, 27500, "10.0.0"}));
 
 TEST(IncludeList, ReadsEveryNonEmptyLineInOrder)
 {

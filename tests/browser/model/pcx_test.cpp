@@ -82,19 +82,19 @@ TEST_P(PcxUnreadable, Reported)
     EXPECT_EQ(r.error, "Unable to load PCX file.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PcxUnreadable,
-    testing::Values(BadCase{"one bit per pixel", pcx(0, 0, 3, 3, "", 1)},
-                    BadCase{"not a PCX", [] {
-                                std::string f = pcx(0, 0, 3, 3, "");
-                                f[0] = 'P';
-                                return f;
-                            }()},
-                    BadCase{"shorter than header and palette", pcx(0, 0, 3, 3, "").substr(0, 895)},
-                    BadCase{"empty", ""},
-                    BadCase{"right edge before the left", pcx(5, 0, 3, 3, "")},
-                    BadCase{"bottom edge before the top", pcx(0, 9, 3, 3, "")},
-                    BadCase{"too large to be a skin", pcx(0, 0, 65535, 65535, "")}));
+INSTANTIATE_TEST_SUITE_P(Files, PcxUnreadable,
+                         testing::Values(BadCase{"one bit per pixel", pcx(0, 0, 3, 3, "", 1)},
+                                         BadCase{"not a PCX",
+                                                 [] {
+                                                     std::string f = pcx(0, 0, 3, 3, "");
+                                                     f[0] = 'P';
+                                                     return f;
+                                                 }()},
+                                         BadCase{"shorter than header and palette", pcx(0, 0, 3, 3, "").substr(0, 895)},
+                                         BadCase{"empty", ""},
+                                         BadCase{"right edge before the left", pcx(5, 0, 3, 3, "")},
+                                         BadCase{"bottom edge before the top", pcx(0, 9, 3, 3, "")},
+                                         BadCase{"too large to be a skin", pcx(0, 0, 65535, 65535, "")}));
 
 TEST(PcxFile, MissingAndPresent)
 {

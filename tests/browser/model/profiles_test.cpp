@@ -28,8 +28,9 @@ TEST_F(ProfileStore, FirstUseGivesOneDefaultProfilePerFamily)
     const PlayerProfile& p = quake.profiles[0];
     EXPECT_EQ(p.name, "Player");
     EXPECT_EQ(p.skin, "base");
-    EXPECT_EQ(p.vars, (std::map<std::string, std::string>{
-                          {"noaim", "0"}, {"noskins", "0"}, {"rate", "2500"}, {"team", "cool"}, {"pushlatency", "-50"}}));
+    EXPECT_EQ(p.vars,
+              (std::map<std::string, std::string>{
+                  {"noaim", "0"}, {"noskins", "0"}, {"rate", "2500"}, {"team", "cool"}, {"pushlatency", "-50"}}));
     EXPECT_EQ(LoadProfileFamily(registry, q2).profiles[0].vars, (std::map<std::string, std::string>{{"hand", "0"}}));
     EXPECT_EQ(LoadProfileFamily(registry, q2).profiles[0].skin, "male/grunt");
     EXPECT_TRUE(LoadProfileFamily(registry, h2).profiles[0].vars.empty());
@@ -108,7 +109,8 @@ TEST_F(ProfileStore, MoreThanTenProfilesKeepTheirOrder)
     // Write them out of order, as another tool might have.
     ASSERT_EQ(registry.update([&](platform::RegistryTree& t) {
         for (int i : {10, 2, 11, 0, 1, 3, 4, 5, 6, 7, 8, 9})
-            t.setString(std::string(kProfilesKey) + "\\Hexen II\\" + std::to_string(i), "Name", "p" + std::to_string(i));
+            t.setString(std::string(kProfilesKey) + "\\Hexen II\\" + std::to_string(i), "Name",
+                        "p" + std::to_string(i));
     }),
               -1);
     const ProfileFamily back = LoadProfileFamily(registry, h2);
@@ -133,7 +135,8 @@ TEST_F(ProfileStore, ServerPrefsLiveUnderTheAddressAndPort)
     ASSERT_EQ(saveServerPrefs(registry, ip, 27500, prefs), -1);
     EXPECT_EQ(loadServerPrefs(registry, ip, 27500), prefs);
     EXPECT_EQ(loadServerPrefs(registry, ip, 27501), ServerPrefs{});
-    EXPECT_EQ(registry.getString("SOFTWARE\\Ambrel\\Pellix\\Server Prefs\\10.0.0.5:27500", "Player Password"), "secret");
+    EXPECT_EQ(registry.getString("SOFTWARE\\Ambrel\\Pellix\\Server Prefs\\10.0.0.5:27500", "Player Password"),
+              "secret");
 }
 
 }  // namespace

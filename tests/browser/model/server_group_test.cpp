@@ -84,12 +84,12 @@ TEST_P(TreeLabel, FollowsTheTwoSettings)
     EXPECT_EQ(s.treeLabel(c.showAddresses, c.showPorts), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, TreeLabel,
-    testing::Values(LabelCase{false, false, "Fragfest", "Fragfest"}, LabelCase{false, true, "Fragfest", "Fragfest"},
-                    LabelCase{true, false, "Fragfest", "192.168.001.020 - Fragfest"},
-                    LabelCase{true, true, "Fragfest", "192.168.001.020:26001 - Fragfest"},
-                    LabelCase{true, true, "", "192.168.001.020:26001"}));
+INSTANTIATE_TEST_SUITE_P(Settings, TreeLabel,
+                         testing::Values(LabelCase{false, false, "Fragfest", "Fragfest"},
+                                         LabelCase{false, true, "Fragfest", "Fragfest"},
+                                         LabelCase{true, false, "Fragfest", "192.168.001.020 - Fragfest"},
+                                         LabelCase{true, true, "Fragfest", "192.168.001.020:26001 - Fragfest"},
+                                         LabelCase{true, true, "", "192.168.001.020:26001"}));
 
 TEST(CQServer, AddressLabelForms)
 {
@@ -291,32 +291,89 @@ TEST_P(ServerCompare, Sign)
     EXPECT_EQ((r > 0) - (r < 0), c.expectedSign) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, ServerCompare,
-    testing::Values(
-        CompareCase{"name ignores case", 0, 1, [](CQServer& a, CQServer& b) { a.name = "alpha"; b.name = "ALPHA"; }, 0},
-        CompareCase{"name", 0, 1, [](CQServer& a, CQServer& b) { a.name = "beta"; b.name = "Alpha"; }, 1},
-        CompareCase{"name descending", 0, -1, [](CQServer& a, CQServer& b) { a.name = "beta"; b.name = "Alpha"; }, -1},
-        CompareCase{"address", 1, 1, [](CQServer&, CQServer&) {}, -1},
-        CompareCase{"map", 2, 1, [](CQServer& a, CQServer& b) { a.map = "E1M1"; b.map = "dm3"; }, 1},
-        CompareCase{"players", 4, 1, [](CQServer& a, CQServer& b) { a.players = 10; b.players = 9; }, 1},
-        CompareCase{"max players", 5, -1, [](CQServer& a, CQServer& b) { a.maxPlayers = 8; b.maxPlayers = 16; }, 1},
-        CompareCase{"rule text", 6, 1,
-                    [](CQServer& a, CQServer& b) { a.rules.set("rule", "ctf"); b.rules.set("rule", "FFA"); }, -1},
-        CompareCase{"rule only b has it", 6, -1, [](CQServer&, CQServer& b) { b.rules.set("rule", "1"); }, 1},
-        CompareCase{"rule digits vs text", 6, 1,
-                    [](CQServer& a, CQServer& b) { a.rules.set("rule", "10"); b.rules.set("rule", "x"); }, -1},
-        CompareCase{"address then name", 7, 1,
-                    [](CQServer& a, CQServer& b) {
-                        b.setAddress(a.ip(), 26000);
-                        a.name = "b";
-                        b.name = "a";
-                    },
-                    1},
-        CompareCase{"ping", 3, 1, [](CQServer& a, CQServer& b) { a.ping = 20; b.ping = 100; }, -1},
-        CompareCase{"ping unsigned", 3, 1, [](CQServer& a, CQServer& b) { a.ping = -1; b.ping = 100; }, 1},
-        CompareCase{"other column sorts by ping", 42, 1, [](CQServer& a, CQServer& b) { a.ping = 5; b.ping = 4; }, 1},
-        CompareCase{"answered first", 3, -1, [](CQServer& a, CQServer& b) { a.responded = false; b.ping = 1; }, 1}));
+INSTANTIATE_TEST_SUITE_P(Columns, ServerCompare,
+                         testing::Values(CompareCase{"name ignores case", 0, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.name = "alpha";
+                                                         b.name = "ALPHA";
+                                                     },
+                                                     0},
+                                         CompareCase{"name", 0, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.name = "beta";
+                                                         b.name = "Alpha";
+                                                     },
+                                                     1},
+                                         CompareCase{"name descending", 0, -1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.name = "beta";
+                                                         b.name = "Alpha";
+                                                     },
+                                                     -1},
+                                         CompareCase{"address", 1, 1, [](CQServer&, CQServer&) {}, -1},
+                                         CompareCase{"map", 2, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.map = "E1M1";
+                                                         b.map = "dm3";
+                                                     },
+                                                     1},
+                                         CompareCase{"players", 4, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.players = 10;
+                                                         b.players = 9;
+                                                     },
+                                                     1},
+                                         CompareCase{"max players", 5, -1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.maxPlayers = 8;
+                                                         b.maxPlayers = 16;
+                                                     },
+                                                     1},
+                                         CompareCase{"rule text", 6, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.rules.set("rule", "ctf");
+                                                         b.rules.set("rule", "FFA");
+                                                     },
+                                                     -1},
+                                         CompareCase{"rule only b has it", 6, -1,
+                                                     [](CQServer&, CQServer& b) { b.rules.set("rule", "1"); }, 1},
+                                         CompareCase{"rule digits vs text", 6, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.rules.set("rule", "10");
+                                                         b.rules.set("rule", "x");
+                                                     },
+                                                     -1},
+                                         CompareCase{"address then name", 7, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         b.setAddress(a.ip(), 26000);
+                                                         a.name = "b";
+                                                         b.name = "a";
+                                                     },
+                                                     1},
+                                         CompareCase{"ping", 3, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.ping = 20;
+                                                         b.ping = 100;
+                                                     },
+                                                     -1},
+                                         CompareCase{"ping unsigned", 3, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.ping = -1;
+                                                         b.ping = 100;
+                                                     },
+                                                     1},
+                                         CompareCase{"other column sorts by ping", 42, 1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.ping = 5;
+                                                         b.ping = 4;
+                                                     },
+                                                     1},
+                                         CompareCase{"answered first", 3, -1,
+                                                     [](CQServer& a, CQServer& b) {
+                                                         a.responded = false;
+                                                         b.ping = 1;
+                                                     },
+                                                     1}));
 
 TEST(ServerOrder, FewerThanTwoServersStayAsTheyAre)
 {

@@ -62,8 +62,10 @@ TEST_F(AutoRefresh, GroupModeRefreshesAtOnceAndThenOnEveryTick)
     core->setRefreshMode(kAutoGroupRefresh);
     // The first tick ran at once: the group's refresh is on its way before any timer tick.
     ASSERT_EQ(core->events().size(), 1u);
-    ASSERT_TRUE(runUntil(*core, [&] { return requests() == 3; }, 2s));
-    ASSERT_TRUE(runUntil(*core, [&] { return requests() >= 9; }, 3s));  // and again, and again
+    ASSERT_TRUE(runUntil(
+        *core, [&] { return requests() == 3; }, 2s));
+    ASSERT_TRUE(runUntil(
+        *core, [&] { return requests() >= 9; }, 3s));  // and again, and again
     EXPECT_EQ(core->refreshMode(), kAutoGroupRefresh);
     core->setRefreshMode(kManualRefresh);
     ASSERT_TRUE(runUntilIdle(*core));
@@ -150,7 +152,8 @@ TEST_F(AutoRefresh, ChangingBetweenAutomaticModesKeepsTheTimer)
     core->setRefreshMode(kAutoGroupRefresh);
     core->setRefreshMode(kAutoServerRefresh);  // only the mode changes: no second first tick
     EXPECT_EQ(core->events().size(), 1u);
-    ASSERT_TRUE(runUntil(*core, [&] { return requests() >= 6; }, 3s));
+    ASSERT_TRUE(runUntil(
+        *core, [&] { return requests() >= 6; }, 3s));
     core->stopRefreshing(true);  // a stop also ends automatic refresh
     EXPECT_EQ(core->refreshMode(), kManualRefresh);
 }

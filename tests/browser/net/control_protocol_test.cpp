@@ -8,14 +8,17 @@ using peers::FakeGameServer;
 using peers::Packet;
 
 namespace {
-Packet bytes(std::initializer_list<int> list) {
+Packet bytes(std::initializer_list<int> list)
+{
     Packet p;
-    for (int b : list) p.push_back(std::uint8_t(b));
+    for (int b : list)
+        p.push_back(std::uint8_t(b));
     return p;
 }
 }  // namespace
 
-TEST(ControlProtocol, RequestsByteByByte) {
+TEST(ControlProtocol, RequestsByteByByte)
+{
     EXPECT_EQ(buildServerInfoRequest("QUAKE", 3),
               bytes({0x80, 0x00, 0x00, 0x0C, 0x02, 0x51, 0x55, 0x41, 0x4B, 0x45, 0x00, 0x03}));
     EXPECT_EQ(buildServerInfoRequest("HEXENII", 4),
@@ -28,7 +31,8 @@ TEST(ControlProtocol, RequestsByteByByte) {
     EXPECT_EQ(buildPlayerRequest(2), bytes({0x80, 0x00, 0x00, 0x06, 0x03, 0x02}));
 }
 
-TEST(ControlProtocol, ServerInfoReply) {
+TEST(ControlProtocol, ServerInfoReply)
+{
     peers::FakeServerConfig c;
     c.hostName = "My \xC1 server";
     c.map = "e1m1";
@@ -46,7 +50,8 @@ TEST(ControlProtocol, ServerInfoReply) {
 
 // Every reply that ends early: text fields end at the datagram's end, numbers missing
 // make the reply unusable, nothing is read outside the bytes.
-TEST(ControlProtocol, TruncatedServerInfoRepliesAreSafe) {
+TEST(ControlProtocol, TruncatedServerInfoRepliesAreSafe)
+{
     peers::FakeServerConfig c;
     Packet full = FakeGameServer::serverInfoReply(c, 26000);
     for (std::size_t n = 0; n < full.size(); ++n) {
@@ -56,7 +61,8 @@ TEST(ControlProtocol, TruncatedServerInfoRepliesAreSafe) {
     EXPECT_TRUE(decodeServerInfoReply(full).ok);
 }
 
-TEST(ControlProtocol, RuleReplies) {
+TEST(ControlProtocol, RuleReplies)
+{
     auto rule = decodeRuleReply(FakeGameServer::ruleReply("sv_areagrid_mingridsize", "64"));
     ASSERT_TRUE(rule.ok);
     EXPECT_FALSE(rule.end);
@@ -71,7 +77,8 @@ TEST(ControlProtocol, RuleReplies) {
     EXPECT_EQ(open.value, "bc");
 }
 
-TEST(ControlProtocol, PlayerReply) {
+TEST(ControlProtocol, PlayerReply)
+{
     peers::FakePlayer p;
     p.name = "\x12\x13gib";
     p.top = 4;
@@ -90,18 +97,23 @@ TEST(ControlProtocol, PlayerReply) {
     EXPECT_EQ(r.address, "127.000.000.002");
 }
 
-TEST(ControlProtocol, PlayerAddressTexts) {
-    struct Row { const char* in; const char* out; };
-    for (Row row : {Row{"10.1.2.3:26000", "010.001.002.003"}, Row{"botclient", "botclient"},
-                    Row{"local", "local"}, Row{"1.2.3.4", "001.002.003.004"}, Row{"300.1.1.1:5", "300.1.1.1"},
-                    Row{"[::1]:26000", "[::1]"}, Row{"", ""}}) {
+TEST(ControlProtocol, PlayerAddressTexts)
+{
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (Row row : {Row{"10.1.2.3:26000", "010.001.002.003"}, Row{"botclient", "botclient"}, Row{"local", "local"},
+                    Row{"1.2.3.4", "001.002.003.004"}, Row{"300.1.1.1:5", "300.1.1.1"}, Row{"[::1]:26000", "[::1]"},
+                    Row{"", ""}}) {
         peers::FakePlayer p;
         p.address = row.in;
         EXPECT_EQ(decodePlayerReply(FakeGameServer::playerReply(0, p)).address, row.out) << row.in;
     }
 }
 
-TEST(ControlProtocol, ShortPlayerRepliesAreRefused) {
+TEST(ControlProtocol, ShortPlayerRepliesAreRefused)
+{
     peers::FakePlayer p;
     Packet full = FakeGameServer::playerReply(1, p);
     // Up to the three numbers the reply is unusable; the address may be cut.

@@ -22,14 +22,14 @@ const MatchCase kMatches[] = {
     {"Deathmatch Arena", "arena", false, true, false},
     {"Deathmatch Arena", "Arena", false, true, true},
     {"Deathmatch Arena", "match", false, false, true},
-    {"Deathmatch Arena", "match", true, false, false},    // a letter before it
-    {"Arena2", "arena", true, false, true},                // a digit after it is no letter
-    {"Arenas", "arena", true, false, false},               // a letter after it
-    {"arenas arena", "arena", true, false, true},          // the search goes on after a rejected one
+    {"Deathmatch Arena", "match", true, false, false},  // a letter before it
+    {"Arena2", "arena", true, false, true},             // a digit after it is no letter
+    {"Arenas", "arena", true, false, false},            // a letter after it
+    {"arenas arena", "arena", true, false, true},       // the search goes on after a rejected one
     {"x_arena_y", "arena", true, false, true},
     {"[arena]", "arena", true, false, true},
     {"ARENA", "arena", true, false, true},
-    {"anything", "", false, false, false},                 // an empty text finds nothing
+    {"anything", "", false, false, false},  // an empty text finds nothing
     {"", "a", false, false, false},
     {"aaa", "aa", true, false, false},
 };
@@ -96,20 +96,11 @@ TEST_F(FindTree, WalksInPreOrderFromTheSelection)
     EXPECT_EQ(find(&node("Player Two"), "t"), "three");  // on to the next group
 }
 
-TEST_F(FindTree, WrapsToTheFirstMatchFromTheTop)
-{
-    EXPECT_EQ(find(&node("three"), "o"), "one");
-}
+TEST_F(FindTree, WrapsToTheFirstMatchFromTheTop) { EXPECT_EQ(find(&node("three"), "o"), "one"); }
 
-TEST_F(FindTree, SingleMatchSelectedFindsNothingElse)
-{
-    EXPECT_EQ(find(&node("three"), "three"), "<none>");
-}
+TEST_F(FindTree, SingleMatchSelectedFindsNothingElse) { EXPECT_EQ(find(&node("three"), "three"), "<none>"); }
 
-TEST_F(FindTree, GroupLabelsAreNeverTested)
-{
-    EXPECT_EQ(find(nullptr, "alpha"), "<none>");
-}
+TEST_F(FindTree, GroupLabelsAreNeverTested) { EXPECT_EQ(find(nullptr, "alpha"), "<none>"); }
 
 TEST_F(FindTree, ServersAndPlayersOptions)
 {

@@ -20,7 +20,8 @@ struct Query {
     UdpEngine engine;
     std::unique_ptr<CQServer> server;
 
-    Query(FakeServerConfig config, int kind, int attempts = 2, int waitMs = 300) : peer(std::move(config)) {
+    Query(FakeServerConfig config, int kind, int attempts = 2, int waitMs = 300) : peer(std::move(config))
+    {
         EXPECT_TRUE(peer.start());
         engine.setAttempts(attempts);
         engine.setWait(waitMs);
@@ -28,15 +29,18 @@ struct Query {
         server = std::make_unique<CQServer>(peer.endpoint().address, peer.port(), kind);
     }
     int run(bool rules = true, bool players = true) { return queryServer(engine, *server, rules, players); }
-    std::vector<std::string> playerNames() {
+    std::vector<std::string> playerNames()
+    {
         std::lock_guard lock(server->lock);
         std::vector<std::string> names;
-        for (const auto& p : server->playerList) names.push_back(p->name);
+        for (const auto& p : server->playerList)
+            names.push_back(p->name);
         return names;
     }
 };
 
-FakePlayer player(std::string name, int top, int bottom, int frags, std::string skin = "base") {
+FakePlayer player(std::string name, int top, int bottom, int frags, std::string skin = "base")
+{
     FakePlayer p;
     p.name = std::move(name);
     p.top = top;
@@ -49,7 +53,8 @@ FakePlayer player(std::string name, int top, int bottom, int frags, std::string 
     return p;
 }
 
-FakeServerConfig netQuake(FakeGame game = FakeGame::Quake) {
+FakeServerConfig netQuake(FakeGame game = FakeGame::Quake)
+{
     FakeServerConfig c;
     c.game = game;
     c.hostName = "Fake \xC1rena";
@@ -65,7 +70,8 @@ FakeServerConfig netQuake(FakeGame game = FakeGame::Quake) {
 
 class ControlGames : public testing::TestWithParam<std::pair<FakeGame, int>> {};
 
-TEST_P(ControlGames, FullQuery) {
+TEST_P(ControlGames, FullQuery)
+{
     auto [game, kind] = GetParam();
     Query q(netQuake(game), kind);
     ASSERT_EQ(q.run(), 1);
@@ -98,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Games, ControlGames,
                          testing::Values(std::make_pair(FakeGame::Quake, int(kQuake)),
                                          std::make_pair(FakeGame::Hexen2, int(kHexen2))));
 
-TEST(GameQuery, SilentServerIsNoResponseButAStopChangesNothing) {
+TEST(GameQuery, SilentServerIsNoResponseButAStopChangesNothing)
+{
     FakeServerConfig c = netQuake();
     c.behaviour.dropFirst = 1000;
     Query q(c, kQuake, 2, 100);
@@ -118,11 +125,13 @@ TEST(GameQuery, SilentServerIsNoResponseButAStopChangesNothing) {
 
 // The agent pages copy a server's query results while a worker may be querying it; the
 // thread sanitizer build checks that the two never touch the server's address unguarded.
-TEST(GameQuery, QueryResultsCanBeCopiedWhileTheServerIsQueried) {
+TEST(GameQuery, QueryResultsCanBeCopiedWhileTheServerIsQueried)
+{
     Query q(netQuake(), kQuake);
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 0; i < 20; ++i) EXPECT_EQ(q.run(), 1);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(q.run(), 1);
         done = true;
     });
     CQServer copy;
@@ -138,7 +147,8 @@ TEST(GameQuery, QueryResultsCanBeCopiedWhileTheServerIsQueried) {
 
 // Answering only the second send, quickly: the reply may belong to the first send, so
 // the server is asked again instead of being credited with that time.
-TEST(GameQuery, QuickReplyToALaterSendIsNotTrusted) {
+TEST(GameQuery, QuickReplyToALaterSendIsNotTrusted)
+{
     FakeServerConfig c = netQuake();
     c.players.clear();
     c.behaviour.dropFirst = 1;
@@ -150,7 +160,8 @@ TEST(GameQuery, QuickReplyToALaterSendIsNotTrusted) {
     EXPECT_GE(q.server->ping, 55);
 }
 
-TEST(GameQuery, MissingRuleReplyFailsAfterServerInfo) {
+TEST(GameQuery, MissingRuleReplyFailsAfterServerInfo)
+{
     FakeServerConfig c = netQuake();
     // The first rule comes; the reply to the request after it never does.
     c.behaviour.ignore = [](const Packet& r) { return r.size() > 5 && r[4] == 0x04; };
@@ -164,7 +175,8 @@ TEST(GameQuery, MissingRuleReplyFailsAfterServerInfo) {
     EXPECT_EQ(q.peer.requestsOf(0x04), 1 + 2);  // the first, then the second twice
 }
 
-TEST(GameQuery, EndlessRulesAreBounded) {
+TEST(GameQuery, EndlessRulesAreBounded)
+{
     FakeServerConfig c = netQuake();
     c.players.clear();
     c.behaviour.endlessRules = true;
@@ -174,7 +186,8 @@ TEST(GameQuery, EndlessRulesAreBounded) {
     EXPECT_EQ(int(q.server->rules.size()), kMaxRuleExchanges);
 }
 
-TEST(GameQuery, MissingPlayerFailsTheStepAfterEveryPass) {
+TEST(GameQuery, MissingPlayerFailsTheStepAfterEveryPass)
+{
     FakeServerConfig c = netQuake();
     c.behaviour.silentPlayers = {1};
     Query q(c, kQuake, 3, 100);
@@ -184,7 +197,8 @@ TEST(GameQuery, MissingPlayerFailsTheStepAfterEveryPass) {
     EXPECT_EQ(q.playerNames(), (std::vector<std::string>{"one", "", "three"}));
 }
 
-TEST(GameQuery, DuplicatedAndLateRepliesDoNotConfuseThePlayerStep) {
+TEST(GameQuery, DuplicatedAndLateRepliesDoNotConfuseThePlayerStep)
+{
     FakeServerConfig c = netQuake();
     c.behaviour.duplicate = true;
     Query q(c, kQuake);
@@ -193,18 +207,21 @@ TEST(GameQuery, DuplicatedAndLateRepliesDoNotConfuseThePlayerStep) {
     EXPECT_EQ(q.server->rules.size(), 3u);
 }
 
-TEST(GameQuery, PlayerListShrinksAndGrowsToTheCount) {
+TEST(GameQuery, PlayerListShrinksAndGrowsToTheCount)
+{
     FakeServerConfig c = netQuake();
     Query q(c, kQuake);
     {
         std::lock_guard lock(q.server->lock);
-        for (int i = 0; i < 7; ++i) q.server->playerList.push_back(std::make_unique<CQPlayer>());
+        for (int i = 0; i < 7; ++i)
+            q.server->playerList.push_back(std::make_unique<CQPlayer>());
     }
     ASSERT_EQ(q.run(), 1);
     EXPECT_EQ(q.server->playerList.size(), 3u);
 }
 
-TEST(GameQuery, WrongKindRepliesAreNeverParsed) {
+TEST(GameQuery, WrongKindRepliesAreNeverParsed)
+{
     FakeServerConfig c = netQuake();
     c.players.clear();
     c.behaviour.fixedReply = FakeGameServer::ruleReply("x", "y");  // a rule reply to everything
@@ -216,7 +233,8 @@ TEST(GameQuery, WrongKindRepliesAreNeverParsed) {
     EXPECT_LE(q.peer.requestsOf(0x02), 16);  // but not for ever
 }
 
-TEST(GameQuery, MalformedAndOversizedServerInfo) {
+TEST(GameQuery, MalformedAndOversizedServerInfo)
+{
     for (Packet bad : {Packet{0x80, 0x00, 0x00, 0x05, 0x83}, Packet(3000, 0x83),
                        Packet{0x80, 0x00, 0xFF, 0xFF, 0x83, 'a', 0, 'b'}}) {
         FakeServerConfig c = netQuake();
@@ -229,7 +247,8 @@ TEST(GameQuery, MalformedAndOversizedServerInfo) {
     }
 }
 
-TEST(QuakeWorldQuery, StatusWithRulesPlayersAndPrivateFlag) {
+TEST(QuakeWorldQuery, StatusWithRulesPlayersAndPrivateFlag)
+{
     FakeServerConfig c;
     c.game = FakeGame::QuakeWorld;
     c.hostName = "QW \xC1";
@@ -240,7 +259,8 @@ TEST(QuakeWorldQuery, StatusWithRulesPlayersAndPrivateFlag) {
     Query q(c, kQuakeWorld);
     {
         std::lock_guard lock(q.server->lock);
-        for (int i = 0; i < 5; ++i) q.server->playerList.push_back(std::make_unique<CQPlayer>());
+        for (int i = 0; i < 5; ++i)
+            q.server->playerList.push_back(std::make_unique<CQPlayer>());
     }
     ASSERT_EQ(q.run(), 1);
     CQServer& s = *q.server;
@@ -259,7 +279,8 @@ TEST(QuakeWorldQuery, StatusWithRulesPlayersAndPrivateFlag) {
     EXPECT_EQ(s.playerList[1]->number, 16);
 }
 
-TEST(QuakeWorldQuery, NeedpassZeroIsPublic) {
+TEST(QuakeWorldQuery, NeedpassZeroIsPublic)
+{
     FakeServerConfig c;
     c.game = FakeGame::QuakeWorld;
     c.hostName = "open";
@@ -271,13 +292,15 @@ TEST(QuakeWorldQuery, NeedpassZeroIsPublic) {
 
 // Every refresh names a private server afresh; a reply without "hostname" keeps the
 // name of the last one, which must not gain a second " (private)" each time.
-TEST(QuakeWorldQuery, PrivateMarkIsNotStackedByRefreshes) {
+TEST(QuakeWorldQuery, PrivateMarkIsNotStackedByRefreshes)
+{
     FakeServerConfig c;
     c.game = FakeGame::QuakeWorld;
     c.hostName = "locked";
     c.rules = {{"needpass", "1"}};
     Query q(c, kQuakeWorld);
-    for (int refresh = 0; refresh < 3; ++refresh) ASSERT_EQ(q.run(), 1);
+    for (int refresh = 0; refresh < 3; ++refresh)
+        ASSERT_EQ(q.run(), 1);
     EXPECT_EQ(q.server->name, "locked (private)");
 
     FakeServerConfig nameless;
@@ -287,12 +310,14 @@ TEST(QuakeWorldQuery, PrivateMarkIsNotStackedByRefreshes) {
     };
     Query q2(nameless, kQuakeWorld);
     q2.server->name = "remembered";
-    for (int refresh = 0; refresh < 3; ++refresh) ASSERT_EQ(q2.run(), 1);
+    for (int refresh = 0; refresh < 3; ++refresh)
+        ASSERT_EQ(q2.run(), 1);
     EXPECT_EQ(q2.server->map, "dm2");
     EXPECT_EQ(q2.server->name, "remembered (private)");
 }
 
-TEST(Quake2Query, StatusWithMapName) {
+TEST(Quake2Query, StatusWithMapName)
+{
     FakeServerConfig c;
     c.game = FakeGame::Quake2;
     c.hostName = "q2 host";
@@ -309,7 +334,8 @@ TEST(Quake2Query, StatusWithMapName) {
     EXPECT_EQ(q.server->playerList[0]->skin, "");
 }
 
-TEST(Quake2Query, StatusWithoutMapAsksForInfo) {
+TEST(Quake2Query, StatusWithoutMapAsksForInfo)
+{
     FakeServerConfig c;
     c.game = FakeGame::Quake2;
     c.hostName = "a host";

@@ -10,7 +10,8 @@ using namespace peers;
 
 namespace {
 
-FakeServerConfig master(std::vector<platform::Ipv4Endpoint> list) {
+FakeServerConfig master(std::vector<platform::Ipv4Endpoint> list)
+{
     FakeServerConfig c;
     c.game = FakeGame::Master;
     c.masterList = std::move(list);
@@ -19,15 +20,18 @@ FakeServerConfig master(std::vector<platform::Ipv4Endpoint> list) {
 
 AddressEntry entryOf(const FakeGameServer& peer) { return {peer.endpoint().address, peer.port(), "test master"}; }
 
-std::vector<std::string> serversOf(const CQServerGroup& g) {
+std::vector<std::string> serversOf(const CQServerGroup& g)
+{
     std::vector<std::string> out;
-    for (const auto& s : g.servers) out.push_back(s->addressLabel(true, false) + "/" + std::to_string(s->kind));
+    for (const auto& s : g.servers)
+        out.push_back(s->addressLabel(true, false) + "/" + std::to_string(s->kind));
     return out;
 }
 
 }  // namespace
 
-TEST(MasterQuery, AddsEveryAddressOnceAsQuakeWorld) {
+TEST(MasterQuery, AddsEveryAddressOnceAsQuakeWorld)
+{
     const auto a = platform::ipv4(10, 0, 0, 1), b = platform::ipv4(10, 0, 0, 2);
     FakeGameServer m1(master({{a, 27500}, {b, 27501}, {a, 27500}}));
     FakeGameServer m2(master({{b, 27501}, {a, 28000}}));
@@ -44,7 +48,8 @@ TEST(MasterQuery, AddsEveryAddressOnceAsQuakeWorld) {
     EXPECT_EQ(request, (Packet{0x63, 0x0A, 0x00}));
 }
 
-TEST(MasterQuery, EmptyListIsSuccess) {
+TEST(MasterQuery, EmptyListIsSuccess)
+{
     FakeGameServer m(master({}));
     ASSERT_TRUE(m.start());
     CQServerGroup group;
@@ -54,7 +59,8 @@ TEST(MasterQuery, EmptyListIsSuccess) {
     EXPECT_TRUE(sink.masterErrors.empty());
 }
 
-TEST(MasterQuery, SilentMasterReportsNoResponseAfterTwoSends) {
+TEST(MasterQuery, SilentMasterReportsNoResponseAfterTwoSends)
+{
     FakeServerConfig c = master({});
     c.behaviour.dropFirst = 1000;
     FakeGameServer m(c);
@@ -68,7 +74,8 @@ TEST(MasterQuery, SilentMasterReportsNoResponseAfterTwoSends) {
               "Error getting master server list from 127.0.0.1:" + std::to_string(m.port()) + ":\n\nNo response.");
 }
 
-TEST(MasterQuery, OtherReplyIsShownFromItsSeventhByte) {
+TEST(MasterQuery, OtherReplyIsShownFromItsSeventhByte)
+{
     FakeServerConfig c = master({});
     c.behaviour.fixedReply = packetOf("\xFF\xFF\xFF\xFFn\ngo away");
     FakeGameServer m(c);
@@ -80,7 +87,8 @@ TEST(MasterQuery, OtherReplyIsShownFromItsSeventhByte) {
     EXPECT_EQ(sink.masterErrors[0].substr(sink.masterErrors[0].find("\n\n")), "\n\ngo away");
 }
 
-TEST(MasterQuery, ErrorTextLeavesOutAZeroPort) {
+TEST(MasterQuery, ErrorTextLeavesOutAZeroPort)
+{
     AddressEntry e{platform::ipv4(1, 2, 3, 4), 0, "x"};
     EXPECT_EQ(masterErrorMessage(e, "No response."), "Error getting master server list from 1.2.3.4:\n\nNo response.");
     e.port = 27000;

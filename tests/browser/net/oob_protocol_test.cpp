@@ -10,14 +10,17 @@ using peers::packetOf;
 
 namespace {
 Packet oob(std::string_view text) { return packetOf("\xFF\xFF\xFF\xFF" + std::string(text)); }
-std::string rule(const StatusReply& r, const std::string& key) {
+std::string rule(const StatusReply& r, const std::string& key)
+{
     for (const auto& [k, v] : r.rules)
-        if (k == key) return v;
+        if (k == key)
+            return v;
     return "<none>";
 }
 }  // namespace
 
-TEST(OobProtocol, RequestsAreTwentyBytes) {
+TEST(OobProtocol, RequestsAreTwentyBytes)
+{
     Packet status = buildStatusRequest();
     ASSERT_EQ(status.size(), 20u);
     EXPECT_EQ(std::string(status.begin() + 4, status.begin() + 11), "status\n");
@@ -29,7 +32,8 @@ TEST(OobProtocol, RequestsAreTwentyBytes) {
 }
 
 // As mvdsv sends it: a player without a skin has "" as its skin.
-TEST(OobProtocol, QuakeWorldStatusAsARealServerSendsIt) {
+TEST(OobProtocol, QuakeWorldStatusAsARealServerSendsIt)
+{
     auto r = decodeQuakeWorldStatus(oob("n\\maxfps\\77\\hostname\\KTX \xC1rena\\map\\dm6\\maxclients\\8\\needpass\\0\n"
                                         "5 12 3 25 \"\xE2ob\" \"base\" 4 13\n"
                                         "6 -1 0 12 \"noskin\" \"\" 2 3\n"
@@ -68,7 +72,8 @@ struct InfoRow {
 
 class QuakeWorldInfoString : public testing::TestWithParam<InfoRow> {};
 
-TEST_P(QuakeWorldInfoString, SplitsKeysAndFindsPlayers) {
+TEST_P(QuakeWorldInfoString, SplitsKeysAndFindsPlayers)
+{
     const auto& row = GetParam();
     auto r = decodeQuakeWorldStatus(oob(row.text));
     ASSERT_TRUE(r.ok);
@@ -84,8 +89,8 @@ TEST_P(QuakeWorldInfoString, SplitsKeysAndFindsPlayers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, QuakeWorldInfoString,
-    testing::Values(InfoRow{"n\\a\\1\\b\\2", 0, "b", "2"},                     // no line feed, no players
-                    InfoRow{"n\\a\\1\\b", 0, "b", ""},                          // key without value
+    testing::Values(InfoRow{"n\\a\\1\\b\\2", 0, "b", "2"},  // no line feed, no players
+                    InfoRow{"n\\a\\1\\b", 0, "b", ""},      // key without value
                     InfoRow{"n\\a\\1\n1 2 3 4 \"x\" \"y\" 5 6\n", 1, "a", "1"},
                     InfoRow{"n\\a\\1\\\n1 2 3 4 \"x\" \"y\" 5 6", 1, "a", "1"},  // key starting with LF
                     InfoRow{"n", 0, nullptr, nullptr},
@@ -93,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InfoRow{"n\\a\\1\nnot a player\n1 2 3 4 \"x\" \"y\" 5 6\n", 0, "a", "1"},
                     InfoRow{"n\\a\\1\n1 2\n", 1, "a", "1"}));  // a partial line still counts
 
-TEST(OobProtocol, QuakeWorldTruncatedPlayerLines) {
+TEST(OobProtocol, QuakeWorldTruncatedPlayerLines)
+{
     // A line cut inside its name still gives a player with the fields read so far.
     auto r = decodeQuakeWorldStatus(oob("n\\a\\1\n1 2 3 4 \"cut"));
     ASSERT_EQ(r.players.size(), 1u);
@@ -101,20 +107,24 @@ TEST(OobProtocol, QuakeWorldTruncatedPlayerLines) {
     EXPECT_EQ(r.players[0].skin, "");
 }
 
-TEST(OobProtocol, QuakeWorldCapsPlayerLines) {
+TEST(OobProtocol, QuakeWorldCapsPlayerLines)
+{
     std::string text = "n\\a\\1\n";
-    for (int i = 0; i < 400; ++i) text += "1 1 1 1 \"p\" \"\" 1 1\n";
+    for (int i = 0; i < 400; ++i)
+        text += "1 1 1 1 \"p\" \"\" 1 1\n";
     EXPECT_EQ(decodeQuakeWorldStatus(oob(text)).players.size(), kMaxStatusPlayers);
 }
 
-TEST(OobProtocol, WrongPrefixesAreNotStatusReplies) {
+TEST(OobProtocol, WrongPrefixesAreNotStatusReplies)
+{
     EXPECT_FALSE(decodeQuakeWorldStatus(packetOf("\xFF\xFF\xFF")).ok);
     EXPECT_FALSE(decodeQuakeWorldStatus(oob("print\n\\a\\b")).ok);
     EXPECT_FALSE(decodeQuake2Status(oob("n\\a\\b")).ok);
     EXPECT_FALSE(decodeQuake2Status(packetOf("\xFE\xFF\xFF\xFFprint\n")).ok);
 }
 
-TEST(OobProtocol, Quake2Status) {
+TEST(OobProtocol, Quake2Status)
+{
     peers::FakeServerConfig c;
     c.hostName = "Q2 box";
     c.map = "q2dm1";
@@ -139,12 +149,15 @@ TEST(OobProtocol, Quake2Status) {
     EXPECT_EQ(r.players[0].ping, 48);
 }
 
-TEST(OobProtocol, Quake2InfoMap) {
-    struct Row { const char* text; const char* map; };
+TEST(OobProtocol, Quake2InfoMap)
+{
+    struct Row {
+        const char* text;
+        const char* map;
+    };
     for (Row row : {Row{"info\n          Q2 box    q2dm1 0/12\n", "q2dm1"},
-                    Row{"info\n    a b    map7 1/8", "map7"},      // the host name may hold single spaces
-                    Row{"info\nhost     end", "end"},
-                    Row{"info\nno run here", ""}}) {
+                    Row{"info\n    a b    map7 1/8", "map7"},  // the host name may hold single spaces
+                    Row{"info\nhost     end", "end"}, Row{"info\nno run here", ""}}) {
         auto map = decodeQuake2InfoMap(oob(row.text));
         ASSERT_TRUE(map) << row.text;
         EXPECT_EQ(*map, row.map) << row.text;
@@ -156,7 +169,8 @@ TEST(OobProtocol, Quake2InfoMap) {
     EXPECT_EQ(decodeQuake2InfoMap(FakeGameServer::quake2Info(c)), "base1");
 }
 
-TEST(OobProtocol, DecimalValue) {
+TEST(OobProtocol, DecimalValue)
+{
     EXPECT_EQ(decimalValue("2"), 2);
     EXPECT_EQ(decimalValue(" 16x"), 16);
     EXPECT_EQ(decimalValue("x"), 0);

@@ -104,7 +104,7 @@ TEST_F(Rebuild, GathersTheUnionOfMastersWebListsAndIncludesThenRefreshes)
                                  keyOf(*s[3], kQuakeWorld), keyOf(*q[0], kQuake),      keyOf(*q[1], kQuake),
                                  keyOf(*q[2], kQuake)};
     EXPECT_EQ(keysOf(group), expected);
-    EXPECT_EQ(group.servers.size(), expected.size());  // each once
+    EXPECT_EQ(group.servers.size(), expected.size());                        // each once
     EXPECT_EQ(group.includeQuakeWorld[1].ip, platform::ipv4(127, 0, 0, 1));  // the resolved name is kept
     // The group was refreshed afterwards: every server answered.
     for (auto& server : group.servers)
@@ -141,12 +141,14 @@ TEST_F(Rebuild, StopInsideAWebReadEndsAtOnceAndSkipsTheRest)
     group.includeQuake = {{nq.servers[0]->endpoint().address, nq.servers[0]->port(), ""}};
     start();
     core->rebuildGroup(group);
-    ASSERT_TRUE(runUntil(*core, [&] { return !http.requestLines().empty(); }, 5s));
+    ASSERT_TRUE(runUntil(
+        *core, [&] { return !http.requestLines().empty(); }, 5s));
     std::this_thread::sleep_for(100ms);
     const auto stopped = std::chrono::steady_clock::now();
     core->stopRebuild(group);
     EXPECT_FALSE(group.rebuildRunning);
-    ASSERT_TRUE(runUntil(*core, [&] { return !core->rebuilding(group); }, 5s));
+    ASSERT_TRUE(runUntil(
+        *core, [&] { return !core->rebuilding(group); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
     EXPECT_TRUE(group.servers.empty());  // neither the page nor the include entry
     ASSERT_TRUE(runUntilIdle(*core));
@@ -178,8 +180,8 @@ TEST_F(Rebuild, MasterErrorHoldsTheRebuildUntilItHasBeenShown)
             core->handle(*event);
     }
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, "Error getting master server list from 127.0.0.1:" + std::to_string(m.port()) +
-                               ":\n\nnot a master");
+    EXPECT_EQ(error->text,
+              "Error getting master server list from 127.0.0.1:" + std::to_string(m.port()) + ":\n\nnot a master");
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(group.rebuildRunning);  // waiting for the box
     EXPECT_EQ(core->events().size(), 0u);
@@ -226,7 +228,9 @@ TEST_F(Rebuild, StatusTextsFollowTheRebuild)
     start(1);
     core->rebuildGroup(group);
     ASSERT_TRUE(runUntilIdle(*core));
-    auto has = [&](const std::string& t) { return std::find(view.statuses.begin(), view.statuses.end(), t) != view.statuses.end(); };
+    auto has = [&](const std::string& t) {
+        return std::find(view.statuses.begin(), view.statuses.end(), t) != view.statuses.end();
+    };
     EXPECT_TRUE(has("Reading URL..."));
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_EQ(group.servers.size(), 3u);

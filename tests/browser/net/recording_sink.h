@@ -9,11 +9,13 @@
 #include "browser/net/event_sink.h"
 
 struct RecordingSink : pellix::EventSink {
-    void postRebuildStatus(pellix::CQServerGroup& group, int code) override {
+    void postRebuildStatus(pellix::CQServerGroup& group, int code) override
+    {
         std::lock_guard lock(mutex);
         statuses.emplace_back(code, group.statusText());
     }
-    void sendMasterError(const std::string& text) override {
+    void sendMasterError(const std::string& text) override
+    {
         std::lock_guard lock(mutex);
         masterErrors.push_back(text);
     }

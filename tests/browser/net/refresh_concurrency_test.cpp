@@ -60,9 +60,15 @@ TEST(RefreshConcurrency, StopsSettingsAndRebuildsWhileWorkersRun)
     std::mt19937 random(12345);
     for (int round = 0; round < 30; ++round) {
         switch (random() % 7) {
-        case 0: core.refreshItem(refreshedNode, 0, false); break;
-        case 1: core.refreshItem(core.tree().root(), 0, false); break;
-        case 2: core.stopRefreshing(random() % 2 == 0); break;
+        case 0:
+            core.refreshItem(refreshedNode, 0, false);
+            break;
+        case 1:
+            core.refreshItem(core.tree().root(), 0, false);
+            break;
+        case 2:
+            core.stopRefreshing(random() % 2 == 0);
+            break;
         case 3:
             settings.refreshThreads = 1 + static_cast<int>(random() % 20);
             settings.enableFilters = !settings.enableFilters;
@@ -78,7 +84,9 @@ TEST(RefreshConcurrency, StopsSettingsAndRebuildsWhileWorkersRun)
             view.selected = &refreshedNode;
             core.setRefreshMode(core.refreshMode() == kManualRefresh ? kAutoGroupRefresh : kManualRefresh);
             break;
-        case 6: core.serverSortRequest(static_cast<int>(random() % 8), false); break;
+        case 6:
+            core.serverSortRequest(static_cast<int>(random() % 8), false);
+            break;
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(random() % 60);
         while (std::chrono::steady_clock::now() < end)

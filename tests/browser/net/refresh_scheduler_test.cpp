@@ -92,7 +92,8 @@ TEST_P(StopRefreshing, ReturnsQueuedServersToIdleWithTheirResultsAndRestartsWork
     start(settings);
     core->refreshGroup(groupNode());
     // Both workers are inside a query (the servers answer after 400 ms).
-    ASSERT_TRUE(runUntil(*core, [&] { return core->scheduler().queuedCount() == 49; }, 2s));
+    ASSERT_TRUE(runUntil(
+        *core, [&] { return core->scheduler().queuedCount() == 49; }, 2s));
     std::this_thread::sleep_for(50ms);
 
     core->stopRefreshing(finalize);
@@ -225,7 +226,7 @@ TEST_F(Refresh, ChangedThreadCountStopsTheWorkersAboveIt)
     for (int i = 0; i < kMaxRefreshWorkers; ++i)
         EXPECT_EQ(core->scheduler().workerRunning(i), i < 10) << i;
     settings.refreshThreads = 3;
-    settings.maxServerRetries = 0;  // the engines clamp: 1 attempt
+    settings.maxServerRetries = 0;   // the engines clamp: 1 attempt
     settings.msWaitForReply = 9000;  // and 5000 ms
     core->applySettings(settings);
     for (int i = 0; i < kMaxRefreshWorkers; ++i) {
@@ -238,7 +239,10 @@ TEST_F(Refresh, ChangedThreadCountStopsTheWorkersAboveIt)
 namespace {
 
 struct RecordingAgentCheck : AgentCheck {
-    RecordingAgentCheck(UdpEngine& e, std::atomic<int>& n, std::atomic<UdpEngine*>& last) : engine(e), calls(n), lastEngine(last) {}
+    RecordingAgentCheck(UdpEngine& e, std::atomic<int>& n, std::atomic<UdpEngine*>& last)
+        : engine(e), calls(n), lastEngine(last)
+    {
+    }
     void checkServer(CQServer&) override
     {
         ++calls;
@@ -258,9 +262,8 @@ TEST_F(Refresh, AgentFlagCallsTheHookOnTheWorkersEngine)
     std::atomic<int> calls{0};
     std::atomic<UdpEngine*> lastEngine{nullptr};
     core = std::make_unique<PellixDocCore>(doc, fastSettings(1), view);
-    core->setAgentCheckFactory([&](UdpEngine& engine) {
-        return std::make_unique<RecordingAgentCheck>(engine, calls, lastEngine);
-    });
+    core->setAgentCheckFactory(
+        [&](UdpEngine& engine) { return std::make_unique<RecordingAgentCheck>(engine, calls, lastEngine); });
     core->start();
     core->buildTree(false);
     TreeNode& node = *groupNode().children[0];

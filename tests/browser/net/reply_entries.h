@@ -23,9 +23,9 @@ void masterReply(const std::uint8_t* data, std::size_t size);
 void addressScan(const std::uint8_t* data, std::size_t size);
 
 inline constexpr NamedEntry kEntries[] = {
-    {"server_info", serverInfo},   {"rule_reply", ruleReply},       {"player_reply", playerReply},
+    {"server_info", serverInfo},     {"rule_reply", ruleReply},     {"player_reply", playerReply},
     {"qw_status", quakeWorldStatus}, {"q2_status", quake2Status},   {"q2_info", quake2Info},
-    {"master_reply", masterReply}, {"address_scan", addressScan},
+    {"master_reply", masterReply},   {"address_scan", addressScan},
 };
 
 }  // namespace pellix::fuzz

@@ -16,7 +16,8 @@ using peers::Packet;
 
 namespace {
 
-std::vector<Packet> seeds() {
+std::vector<Packet> seeds()
+{
     std::vector<Packet> out;
     for (const auto& f : std::filesystem::directory_iterator(REPLY_CORPUS)) {
         std::ifstream in(f.path(), std::ios::binary);
@@ -39,17 +40,30 @@ std::vector<Packet> seeds() {
     return out;
 }
 
-Packet mutate(Packet p, std::mt19937& rng) {
+Packet mutate(Packet p, std::mt19937& rng)
+{
     std::uniform_int_distribution<int> op(0, 4), byte(0, 255);
     int rounds = 1 + int(rng() % 8);
     for (int i = 0; i < rounds; ++i) {
         std::size_t at = p.empty() ? 0 : rng() % p.size();
         switch (op(rng)) {
-        case 0: if (!p.empty()) p[at] = std::uint8_t(byte(rng)); break;               // flip a byte
-        case 1: p.resize(at); break;                                                 // truncate
-        case 2: p.insert(p.begin() + std::ptrdiff_t(at), std::uint8_t(byte(rng))); break;
-        case 3: if (!p.empty()) p.erase(p.begin() + std::ptrdiff_t(at)); break;
-        case 4: p.insert(p.end(), p.begin(), p.begin() + std::ptrdiff_t(at)); break;  // repeat a prefix
+        case 0:
+            if (!p.empty())
+                p[at] = std::uint8_t(byte(rng));
+            break;  // flip a byte
+        case 1:
+            p.resize(at);
+            break;  // truncate
+        case 2:
+            p.insert(p.begin() + std::ptrdiff_t(at), std::uint8_t(byte(rng)));
+            break;
+        case 3:
+            if (!p.empty())
+                p.erase(p.begin() + std::ptrdiff_t(at));
+            break;
+        case 4:
+            p.insert(p.end(), p.begin(), p.begin() + std::ptrdiff_t(at));
+            break;  // repeat a prefix
         }
     }
     return p;
@@ -59,7 +73,8 @@ Packet mutate(Packet p, std::mt19937& rng) {
 
 class ReplyReplay : public testing::TestWithParam<fuzz::NamedEntry> {};
 
-TEST_P(ReplyReplay, SurvivesCapturesMutationsAndNoise) {
+TEST_P(ReplyReplay, SurvivesCapturesMutationsAndNoise)
+{
     auto entry = GetParam().entry;
     auto all = seeds();
     ASSERT_GE(all.size(), 4u + 9u);  // the real captures are there
@@ -73,8 +88,10 @@ TEST_P(ReplyReplay, SurvivesCapturesMutationsAndNoise) {
     }
     for (int i = 0; i < 2000; ++i) {
         Packet noise(rng() % 2100);
-        for (auto& b : noise) b = std::uint8_t(rng());
-        if (!noise.empty() && rng() % 2) noise[0] = 0xFF;  // reach past the prefix checks
+        for (auto& b : noise)
+            b = std::uint8_t(rng());
+        if (!noise.empty() && rng() % 2)
+            noise[0] = 0xFF;  // reach past the prefix checks
         entry(noise.data(), noise.size());
     }
     Packet huge(100000, 0xFF);

@@ -18,7 +18,8 @@ namespace {
 const std::uint32_t kLocal = platform::ipv4(127, 0, 0, 1);
 
 // An echo peer that answers every datagram with its own bytes.
-FakeServerConfig echoConfig(FakeBehaviour behaviour = {}) {
+FakeServerConfig echoConfig(FakeBehaviour behaviour = {})
+{
     FakeServerConfig c;
     c.game = FakeGame::Quake;
     c.behaviour = std::move(behaviour);
@@ -27,7 +28,8 @@ FakeServerConfig echoConfig(FakeBehaviour behaviour = {}) {
 }
 
 struct Engine : UdpEngine {
-    Engine(int attempts, int waitMs) {
+    Engine(int attempts, int waitMs)
+    {
         setAttempts(attempts);
         setWait(waitMs);
         EXPECT_TRUE(open());
@@ -36,8 +38,12 @@ struct Engine : UdpEngine {
 
 }  // namespace
 
-TEST(UdpEngine, ClampsAttemptsAndWait) {
-    struct Row { int in, attempts; int waitIn, wait; };
+TEST(UdpEngine, ClampsAttemptsAndWait)
+{
+    struct Row {
+        int in, attempts;
+        int waitIn, wait;
+    };
     for (Row r : {Row{0, 1, 50, 100}, Row{-5, 1, 99, 100}, Row{1, 1, 100, 100}, Row{10, 10, 5000, 5000},
                   Row{11, 10, 5001, 5000}, Row{3, 3, 1500, 1500}}) {
         UdpEngine e;
@@ -48,7 +54,8 @@ TEST(UdpEngine, ClampsAttemptsAndWait) {
     }
 }
 
-TEST(UdpEngine, TransactReturnsReplyWithPingAndFirstAttempt) {
+TEST(UdpEngine, TransactReturnsReplyWithPingAndFirstAttempt)
+{
     FakeGameServer peer(echoConfig());
     ASSERT_TRUE(peer.start());
     Engine engine(2, 500);
@@ -62,7 +69,8 @@ TEST(UdpEngine, TransactReturnsReplyWithPingAndFirstAttempt) {
     EXPECT_LT(reply.pingMs(), 400u);
 }
 
-TEST(UdpEngine, AcceptsReplyFromAnotherPortOfTheSameAddress) {
+TEST(UdpEngine, AcceptsReplyFromAnotherPortOfTheSameAddress)
+{
     FakeBehaviour b;
     b.source = ReplySource::OtherPort;
     FakeGameServer peer(echoConfig(b));
@@ -73,7 +81,8 @@ TEST(UdpEngine, AcceptsReplyFromAnotherPortOfTheSameAddress) {
     EXPECT_NE(reply.sourcePort, peer.port());
 }
 
-TEST(UdpEngine, IgnoresReplyFromAnotherAddress) {
+TEST(UdpEngine, IgnoresReplyFromAnotherAddress)
+{
     FakeBehaviour b;
     b.source = ReplySource::OtherAddress;
     FakeGameServer peer(echoConfig(b));
@@ -87,7 +96,8 @@ TEST(UdpEngine, IgnoresReplyFromAnotherAddress) {
 
 // Ten datagrams from another address, 100 ms apart, each restart the 300 ms wait; the
 // real reply arrives after all of them (1 s later) and is still taken on attempt 0.
-TEST(UdpEngine, UnrelatedDatagramsRestartTheWait) {
+TEST(UdpEngine, UnrelatedDatagramsRestartTheWait)
+{
     Engine engine(1, 300);
     platform::UdpSocket stranger, target;
     ASSERT_TRUE(stranger.open({platform::ipv4(127, 0, 0, 2), 0}));
@@ -118,7 +128,8 @@ TEST(UdpEngine, UnrelatedDatagramsRestartTheWait) {
 
 // The reply to the first send arrives after the second send: it is taken as the
 // answer to the second, with the ping measured from there.
-TEST(UdpEngine, LateReplyIsCreditedToTheLaterSend) {
+TEST(UdpEngine, LateReplyIsCreditedToTheLaterSend)
+{
     FakeBehaviour b;
     b.delayMs = 250;
     b.override = [n = 0](const Packet& request) mutable {
@@ -137,7 +148,8 @@ TEST(UdpEngine, LateReplyIsCreditedToTheLaterSend) {
     EXPECT_LT(reply.pingMs(), 150u);  // 250 ms after the first send, ~50 after the second
 }
 
-TEST(UdpEngine, StoresAtMost2048BytesOfALongDatagram) {
+TEST(UdpEngine, StoresAtMost2048BytesOfALongDatagram)
+{
     FakeBehaviour b;
     b.fixedReply = Packet(3000, 0xAB);
     FakeServerConfig c;
@@ -151,7 +163,8 @@ TEST(UdpEngine, StoresAtMost2048BytesOfALongDatagram) {
     EXPECT_EQ(reply.payload[2047], 0xAB);
 }
 
-TEST(UdpEngine, StopEndsAWaitingTransactionAtOnce) {
+TEST(UdpEngine, StopEndsAWaitingTransactionAtOnce)
+{
     FakeServerConfig silent;
     silent.behaviour.override = [](const Packet&) { return std::optional<Packet>(); };
     silent.behaviour.dropFirst = 1000;
@@ -186,7 +199,8 @@ TEST(UdpEngine, StopEndsAWaitingTransactionAtOnce) {
 // stop() comes from other threads (the interface cancelling a refresh, the owner
 // finishing) while the owner may still be sending: the socket is closed once, the owner's
 // sends then fail, and the receiver is joined once (the tsan preset checks the rest).
-TEST(UdpEngine, StopFromTwoThreadsWhileTheOwnerSends) {
+TEST(UdpEngine, StopFromTwoThreadsWhileTheOwnerSends)
+{
     FakeServerConfig silent;
     silent.behaviour.override = [](const Packet&) { return std::optional<Packet>(); };
     FakeGameServer peer(silent);
@@ -195,9 +209,11 @@ TEST(UdpEngine, StopFromTwoThreadsWhileTheOwnerSends) {
         Engine engine(1, 100);
         std::atomic<int> sent{0};
         std::thread owner([&] {
-            for (int i = 0; i < 2000 && engine.send(peer.endpoint(), "x", 1); ++i) ++sent;
+            for (int i = 0; i < 2000 && engine.send(peer.endpoint(), "x", 1); ++i)
+                ++sent;
         });
-        for (int i = 0; i < 100000 && sent < 5; ++i) std::this_thread::yield();
+        for (int i = 0; i < 100000 && sent < 5; ++i)
+            std::this_thread::yield();
         std::thread other([&] { engine.stop(); });
         engine.stop();
         other.join();
@@ -209,7 +225,8 @@ TEST(UdpEngine, StopFromTwoThreadsWhileTheOwnerSends) {
 
 // Datagrams pile up while nobody waits (between refreshes, say); a flood from anyone
 // must not grow the queue without end: the newest kMaxQueued stay, the oldest go.
-TEST(UdpEngine, AFloodKeepsOnlyTheNewestDatagrams) {
+TEST(UdpEngine, AFloodKeepsOnlyTheNewestDatagrams)
+{
     Engine engine(1, 100);
     platform::UdpSocket sender;
     ASSERT_TRUE(sender.open({kLocal, 0}));
@@ -219,7 +236,8 @@ TEST(UdpEngine, AFloodKeepsOnlyTheNewestDatagrams) {
     for (std::uint32_t i = 0; i < total; ++i) {
         ASSERT_TRUE(sender.sendTo(to, &i, sizeof i));
         // One at a time, so that the system's own buffer never drops any.
-        for (int k = 0; k < 1000000 && engine.queued() + engine.dropped() <= i; ++k) std::this_thread::yield();
+        for (int k = 0; k < 1000000 && engine.queued() + engine.dropped() <= i; ++k)
+            std::this_thread::yield();
         ASSERT_EQ(engine.queued() + engine.dropped(), i + 1);
     }
     EXPECT_EQ(engine.queued(), UdpEngine::kMaxQueued);
@@ -231,7 +249,8 @@ TEST(UdpEngine, AFloodKeepsOnlyTheNewestDatagrams) {
     EXPECT_EQ(oldestKept, extra);
 }
 
-TEST(UdpEngine, FlushDropsStaleReplies) {
+TEST(UdpEngine, FlushDropsStaleReplies)
+{
     FakeBehaviour b;
     b.duplicate = true;
     FakeGameServer peer(echoConfig(b));
@@ -240,13 +259,15 @@ TEST(UdpEngine, FlushDropsStaleReplies) {
     Datagram reply;
     ASSERT_EQ(engine.transact(peer.endpoint(), "a", 1, reply), 1);
     // The duplicate of "a" arrives and is queued; the next transaction drops it.
-    for (int i = 0; i < 50 && engine.queued() == 0; ++i) std::this_thread::sleep_for(milliseconds(5));
+    for (int i = 0; i < 50 && engine.queued() == 0; ++i)
+        std::this_thread::sleep_for(milliseconds(5));
     ASSERT_EQ(engine.queued(), 1u);
     ASSERT_EQ(engine.transact(peer.endpoint(), "b", 1, reply), 1);
     EXPECT_EQ(reply.payload[0], 'b');
 }
 
-TEST(UdpEngine, WaitTimesOutWithoutDatagrams) {
+TEST(UdpEngine, WaitTimesOutWithoutDatagrams)
+{
     Engine engine(1, 100);
     Datagram d;
     auto t0 = steady_clock::now();

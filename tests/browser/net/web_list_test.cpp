@@ -17,13 +17,16 @@ using namespace std::chrono;
 namespace {
 
 struct WebList : testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(http.start());
         group.rebuildRunning = true;
     }
-    std::vector<std::string> servers() const {
+    std::vector<std::string> servers() const
+    {
         std::vector<std::string> out;
-        for (const auto& s : group.servers) out.push_back(s->addressLabel(true, false) + "/" + std::to_string(s->kind));
+        for (const auto& s : group.servers)
+            out.push_back(s->addressLabel(true, false) + "/" + std::to_string(s->kind));
         return out;
     }
     LocalHttpServer http;
@@ -33,21 +36,24 @@ struct WebList : testing::Test {
 
 }  // namespace
 
-TEST_F(WebList, ReadsAPageAndAddsItsAddressesWithTheKindsPort) {
+TEST_F(WebList, ReadsAPageAndAddsItsAddressesWithTheKindsPort)
+{
     http.setPage("/servers.html", {200, "<tr><td>10.1.1.1:27501</td><td>10.1.1.2,</td></tr>"});
     ASSERT_TRUE(readUrl(group, http.url("/servers.html"), kQuakeWorld, &sink));
     EXPECT_EQ(servers(), (std::vector<std::string>{"10.1.1.1:27501/1", "10.1.1.2:27500/1"}));
     EXPECT_EQ(http.requestLines().at(0), "GET /servers.html HTTP/1.1");
     // Progress texts in order, then the reading text.
     std::vector<std::string> texts;
-    for (auto& [code, text] : sink.statuses) texts.push_back(std::to_string(code) + " " + text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"10 Resolving name...", "20 Connecting to host...",
-                                               "30 Sending request...", "31 Request sent...",
-                                               "40 Receiving response...", "41 Response received...",
-                                               "0 Reading URL..."}));
+    for (auto& [code, text] : sink.statuses)
+        texts.push_back(std::to_string(code) + " " + text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"10 Resolving name...", "20 Connecting to host...", "30 Sending request...",
+                                        "31 Request sent...", "40 Receiving response...", "41 Response received...",
+                                        "0 Reading URL..."}));
 }
 
-TEST_F(WebList, AddressSplitAcrossPiecesIsFound) {
+TEST_F(WebList, AddressSplitAcrossPiecesIsFound)
+{
     std::string body(1020, ' ');
     body += "192.168.7.8:26001 ";  // crosses the 1023-byte piece boundary
     http.setPage("/p", {200, body, 7, 5});
@@ -55,7 +61,8 @@ TEST_F(WebList, AddressSplitAcrossPiecesIsFound) {
     EXPECT_EQ(servers(), (std::vector<std::string>{"192.168.7.8:26001/0"}));
 }
 
-TEST_F(WebList, AddressAlreadyInTheGroupIsIgnored) {
+TEST_F(WebList, AddressAlreadyInTheGroupIsIgnored)
+{
     http.setPage("/p", {200, "1.2.3.4 1.2.3.4:26000"});
     group.addAddress(platform::ipv4(1, 2, 3, 4), 26000, false, kQuake);
     ASSERT_TRUE(readUrl(group, http.url("/p"), kQuake, &sink));
@@ -64,7 +71,8 @@ TEST_F(WebList, AddressAlreadyInTheGroupIsIgnored) {
     EXPECT_EQ(servers(), (std::vector<std::string>{"1.2.3.4:26000/0", "1.2.3.4:26900/2", "1.2.3.4:26000/2"}));
 }
 
-TEST_F(WebList, UnparsableAndNonHttpUrlsAreSkippedSilently) {
+TEST_F(WebList, UnparsableAndNonHttpUrlsAreSkippedSilently)
+{
     for (const char* url : {"not a url", "ftp://127.0.0.1/x", "file:///etc/passwd", "https://127.0.0.1:1/x"}) {
         EXPECT_FALSE(readUrl(group, url, kQuake, &sink)) << url;
     }
@@ -72,7 +80,8 @@ TEST_F(WebList, UnparsableAndNonHttpUrlsAreSkippedSilently) {
     EXPECT_TRUE(http.requestLines().empty());
 }
 
-TEST_F(WebList, TransportErrorBecomesTheStatusText) {
+TEST_F(WebList, TransportErrorBecomesTheStatusText)
+{
     // A port nobody listens on (the server is stopped first).
     std::string url = http.url("/gone");
     http.stop();
@@ -83,14 +92,16 @@ TEST_F(WebList, TransportErrorBecomesTheStatusText) {
     EXPECT_TRUE(group.servers.empty());
 }
 
-TEST_F(WebList, HttpErrorStatusAddsNothing) {
+TEST_F(WebList, HttpErrorStatusAddsNothing)
+{
     http.setPage("/missing", {404, "error 1.2.3.4"});
     EXPECT_FALSE(readUrl(group, http.url("/missing"), kQuake, &sink));
     EXPECT_TRUE(group.servers.empty());
     EXPECT_EQ(sink.statuses.back().first, -1);
 }
 
-TEST_F(WebList, OversizedBodyIsRefused) {
+TEST_F(WebList, OversizedBodyIsRefused)
+{
     HttpPage big;
     big.repeatBodyBytes = kMaxWebListBytes + 1;
     http.setPage("/big", big);
@@ -98,7 +109,8 @@ TEST_F(WebList, OversizedBodyIsRefused) {
     EXPECT_EQ(sink.statuses.back().first, -1);
 }
 
-TEST_F(WebList, StopEventEndsAStalledReadAtOnceAndScansNothing) {
+TEST_F(WebList, StopEventEndsAStalledReadAtOnceAndScansNothing)
+{
     HttpPage stall;
     stall.stall = true;
     http.setPage("/stall", stall);
@@ -117,7 +129,8 @@ TEST_F(WebList, StopEventEndsAStalledReadAtOnceAndScansNothing) {
     EXPECT_TRUE(group.servers.empty());
 }
 
-TEST_F(WebList, ProgressIsQuietWhenNoRebuildRuns) {
+TEST_F(WebList, ProgressIsQuietWhenNoRebuildRuns)
+{
     http.setPage("/p", {200, "5.6.7.8"});
     group.rebuildRunning = false;
     ASSERT_TRUE(readUrl(group, http.url("/p"), kQuake2, &sink));
@@ -128,15 +141,18 @@ TEST_F(WebList, ProgressIsQuietWhenNoRebuildRuns) {
 
 namespace {
 
-std::vector<std::string> labels(const CQServerGroup& group) {
+std::vector<std::string> labels(const CQServerGroup& group)
+{
     std::vector<std::string> out;
-    for (const auto& s : group.servers) out.push_back(s->addressLabel(true, false) + "/" + std::to_string(s->kind));
+    for (const auto& s : group.servers)
+        out.push_back(s->addressLabel(true, false) + "/" + std::to_string(s->kind));
     return out;
 }
 
 }  // namespace
 
-TEST(ScanAddresses, AddsEachNewAddressOnceInPageOrder) {
+TEST(ScanAddresses, AddsEachNewAddressOnceInPageOrder)
+{
     CQServerGroup group;
     group.addAddress(platform::ipv4(1, 2, 3, 4), 26000, false, kQuake);
     group.addAddress(platform::ipv4(7, 7, 7, 7), 26000, false, kHexen2);  // same address, other kind
@@ -153,7 +169,8 @@ TEST(ScanAddresses, AddsEachNewAddressOnceInPageOrder) {
                                                        "2.2.2.2:1/0", "1.2.3.4:26001/0", "2.2.2.2:2/0"}));
 }
 
-TEST(ScanAddresses, LargePageAddsWhatAddingOneByOneWould) {
+TEST(ScanAddresses, LargePageAddsWhatAddingOneByOneWould)
+{
     // Many repeats of a few thousand addresses, some already in the group.
     std::string page;
     std::uint32_t x = 12345;

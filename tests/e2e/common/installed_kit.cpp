@@ -25,12 +25,16 @@ const std::string gStartTemporaryFolder = [] {
 
 // The install's folder, removed with everything in it when the program ends.
 struct KitFolder {
-    KitFolder() {
+    KitFolder()
+    {
         std::string pattern = gStartTemporaryFolder + "/ost-kit-XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
+        if (mkdtemp(pattern.data()))
+            path = pattern;
     }
-    ~KitFolder() {
-        if (path.empty()) return;
+    ~KitFolder()
+    {
+        if (path.empty())
+            return;
         nftw(
             path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; },
             16, FTW_DEPTH | FTW_PHYS);
@@ -40,12 +44,14 @@ struct KitFolder {
 
 }  // namespace
 
-const InstalledKit& InstalledKit::get() {
+const InstalledKit& InstalledKit::get()
+{
     static const InstalledKit kit;
     return kit;
 }
 
-InstalledKit::InstalledKit() {
+InstalledKit::InstalledKit()
+{
     static KitFolder folder;
     if (folder.path.empty()) {
         log_ = "no folder for the install under " + gStartTemporaryFolder;
@@ -54,14 +60,15 @@ InstalledKit::InstalledKit() {
     prefix_ = folder.path + "/kit";
     const std::string logPath = folder.path + "/install.log";
     const int code = RunProgram({OST_CMAKE, "--install", OST_BUILD_DIR, "--prefix", prefix_},
-                                {.workingFolder = folder.path, .stdoutPath = logPath},
-                                std::chrono::seconds(120));
+                                {.workingFolder = folder.path, .stdoutPath = logPath}, std::chrono::seconds(120));
     log_ = platform::readFile(logPath).value_or("");
     ok_ = code == 0;
-    if (!ok_) log_ += "\ncmake --install ended with " + std::to_string(code);
+    if (!ok_)
+        log_ += "\ncmake --install ended with " + std::to_string(code);
 }
 
-bool InstalledKit::copyTo(const std::string& folder, std::string& why) const {
+bool InstalledKit::copyTo(const std::string& folder, std::string& why) const
+{
     if (!ok_) {
         why = "the kit was not installed: " + log_;
         return false;
@@ -76,15 +83,18 @@ bool InstalledKit::copyTo(const std::string& folder, std::string& why) const {
             fs::create_directory(target, it->path(), error);
         } else {
             fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
-            if (!error) fs::permissions(target, status.permissions(), error);
-            if (!error) fs::last_write_time(target, fs::last_write_time(it->path()), error);
+            if (!error)
+                fs::permissions(target, status.permissions(), error);
+            if (!error)
+                fs::last_write_time(target, fs::last_write_time(it->path()), error);
         }
         if (error) {
             why = it->path().string() + ": " + error.message();
             return false;
         }
     }
-    if (error) why = prefix_ + ": " + error.message();
+    if (error)
+        why = prefix_ + ": " + error.message();
     return !error;
 }
 

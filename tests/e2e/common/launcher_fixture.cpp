@@ -9,18 +9,21 @@
 
 namespace ost::e2e {
 
-std::vector<std::string> CrLfLines(const std::string& text, std::string* rest) {
+std::vector<std::string> CrLfLines(const std::string& text, std::string* rest)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
-    if (rest) *rest = text.substr(start);
+    if (rest)
+        *rest = text.substr(start);
     return lines;
 }
 
-void LauncherFixture::SetUp() {
+void LauncherFixture::SetUp()
+{
     for (const char* dir : {"/run", "/config", "/data", "/tmp"})
         ASSERT_EQ(platform::makeDir(root + dir), platform::kSuccess) << dir;
     ASSERT_EQ(chmod((root + "/run").c_str(), 0700), 0);  // as a runtime folder must be
@@ -34,7 +37,8 @@ void LauncherFixture::SetUp() {
     environment.set(testing::kEngineRecordVariable, engineRecord);
 }
 
-void LauncherFixture::InstallKit(const std::string& game) const {
+void LauncherFixture::InstallKit(const std::string& game) const
+{
     ASSERT_EQ(platform::makeDir(game), platform::kSuccess) << game;
     const InstalledKit& kit = InstalledKit::get();
     ASSERT_TRUE(kit.ok()) << kit.log();
@@ -42,7 +46,8 @@ void LauncherFixture::InstallKit(const std::string& game) const {
     ASSERT_TRUE(kit.copyTo(game, why)) << why;
 }
 
-void LauncherFixture::PlaceStandInEngines(const std::string& game) const {
+void LauncherFixture::PlaceStandInEngines(const std::string& game) const
+{
     // The stand-in engine records how it was started.
     const auto engine = platform::readFile(OST_STAND_IN_ENGINE);
     ASSERT_TRUE(engine);
@@ -53,17 +58,20 @@ void LauncherFixture::PlaceStandInEngines(const std::string& game) const {
     }
 }
 
-void LauncherFixture::WriteSettings(const std::string& game, const std::string& bytes) const {
+void LauncherFixture::WriteSettings(const std::string& game, const std::string& bytes) const
+{
     platform::makeDir(game + "/ostrand");
     Write(game + "/ostrand/settings.rec", bytes);
 }
 
-LauncherSettings LauncherFixture::DefaultSettings() {
+LauncherSettings LauncherFixture::DefaultSettings()
+{
     ResetSettingsToDefaults();
     return CurrentSettings();
 }
 
-int LauncherFixture::StartLauncher(const std::string& game, const std::vector<std::string>& arguments) const {
+int LauncherFixture::StartLauncher(const std::string& game, const std::vector<std::string>& arguments) const
+{
     std::vector<std::string> argv = {game + "/ostrand.exe"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto started = platform::startProcess(
@@ -73,16 +81,19 @@ int LauncherFixture::StartLauncher(const std::string& game, const std::vector<st
 }
 
 int LauncherFixture::RunLauncher(const std::string& game, const std::vector<std::string>& arguments,
-                                 std::chrono::milliseconds limit) const {
+                                 std::chrono::milliseconds limit) const
+{
     const int pid = StartLauncher(game, arguments);
     return pid > 0 ? ExitCodeWithin(pid, limit, "ostrand.exe") : -1;
 }
 
-std::string LauncherFixture::Read(const std::string& path) const {
+std::string LauncherFixture::Read(const std::string& path) const
+{
     return platform::readFile(path).value_or("<missing>");
 }
 
-void LauncherFixture::Write(const std::string& path, const std::string& bytes) const {
+void LauncherFixture::Write(const std::string& path, const std::string& bytes) const
+{
     ASSERT_EQ(platform::writeFile(path, bytes), platform::kSuccess) << path;
 }
 

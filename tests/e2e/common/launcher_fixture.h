@@ -18,8 +18,7 @@
 namespace ost::e2e {
 
 // The names the launcher starts an engine under.
-inline constexpr std::array<const char*, 4> kEngineNames = {"glvarn.exe", "wqvarn.exe", "glquake.exe",
-                                                            "winquake.exe"};
+inline constexpr std::array<const char*, 4> kEngineNames = {"glvarn.exe", "wqvarn.exe", "glquake.exe", "winquake.exe"};
 
 // The lines of a text whose lines end in CR LF (as the launcher's logs do); what follows
 // the last CR LF goes to rest.

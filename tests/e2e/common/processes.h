@@ -28,7 +28,6 @@ int ExitCodeWithin(int pid, std::chrono::milliseconds limit, const std::string& 
 
 // Starts argv as a child of this process (options.detached is ignored; a failure to
 // start fails the test) and waits as ExitCodeWithin; -1 when it did not start.
-int RunProgram(const std::vector<std::string>& argv, platform::ProcessOptions options,
-               std::chrono::milliseconds limit);
+int RunProgram(const std::vector<std::string>& argv, platform::ProcessOptions options, std::chrono::milliseconds limit);
 
 }  // namespace ost::e2e

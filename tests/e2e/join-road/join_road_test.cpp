@@ -35,9 +35,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PrepareGameFolder());
         // A first, normal launcher run seeds the browser's store.
         ASSERT_EQ(RunLauncher(game), 0) << Read(game + "/ostrand/startup.log");
-        ASSERT_EQ(platform::Registry::forCurrentUser().getString("Software\\Ambrel\\Pellix\\Quake\\Command Lines",
-                                                                 "L0"),
-                  "ostrand.exe pellix|");
+        ASSERT_EQ(
+            platform::Registry::forCurrentUser().getString("Software\\Ambrel\\Pellix\\Quake\\Command Lines", "L0"),
+            "ostrand.exe pellix|");
 
         peers::FakeServerConfig config;
         config.game = peers::FakeGame::Quake;
@@ -68,10 +68,7 @@ protected:
     }
 
     std::string Same(const std::string& path) const { return platform::resolvePath(path); }
-    std::string Diagnostics() const
-    {
-        return Read(root + "/join.out") + Read(game + "/ostrand/startup.log");
-    }
+    std::string Diagnostics() const { return Read(root + "/join.out") + Read(game + "/ostrand/startup.log"); }
 
     const std::string game = root + "/Quake Game";
     std::unique_ptr<peers::FakeGameServer> server;

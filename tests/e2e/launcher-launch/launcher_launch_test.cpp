@@ -17,15 +17,18 @@
 namespace ost {
 namespace {
 
-std::string LowerAscii(std::string text) {
+std::string LowerAscii(std::string text)
+{
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
 class LauncherLaunch : public e2e::LauncherFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NO_FATAL_FAILURE(LauncherFixture::SetUp());
         ASSERT_EQ(platform::makeDir(root + "/Downloads"), platform::kSuccess);
         ASSERT_NO_FATAL_FAILURE(InstallKit(game));
@@ -36,7 +39,8 @@ protected:
 
     // The install lays out the packs and dzip; with them and a settings record start-up
     // has no box to show (a box would hold the run).
-    void PrepareGameFolder() {
+    void PrepareGameFolder()
+    {
         for (const char* file : {"/ostrand/ostdata.bin", "/ostrand/dzip.exe", "/ostrand/stamps/ostrand.stmpak"})
             ASSERT_GT(platform::fileSize(game + file).value_or(0), 500) << file << " not installed";
         platform::makeDir(game + "/id1");
@@ -45,7 +49,8 @@ protected:
 
     // Runs ostrand.exe with one argument until it ends; a run that waits for a window
     // never ends and fails the test.
-    int RunLauncher(const std::string& argument) {
+    int RunLauncher(const std::string& argument)
+    {
         return LauncherFixture::RunLauncher(game, argument.empty() ? std::vector<std::string>{}
                                                                    : std::vector<std::string>{argument});
     }
@@ -58,7 +63,8 @@ protected:
     const std::string lowerGame = LowerAscii(game);
 };
 
-TEST_F(LauncherLaunch, JoinRequestStartsTheEngineAndEnds) {
+TEST_F(LauncherLaunch, JoinRequestStartsTheEngineAndEnds)
+{
     Write(game + "/id1/Pellix.cfg", "name \"Teh Play3r\"\r\nconnect 192.0.2.1:26000\r\n");
     EXPECT_EQ(RunLauncher("PELLIX | +EXEC PELLIX.CFG"), 0) << Log();
 
@@ -86,7 +92,8 @@ TEST_F(LauncherLaunch, JoinRequestStartsTheEngineAndEnds) {
     EXPECT_EQ(DecodeSettings(Read(game + "/ostrand/settings.rec")).Marker, 1);
 }
 
-TEST_F(LauncherLaunch, DemoFromElsewhereIsCopiedAndPlayedInAWindow) {
+TEST_F(LauncherLaunch, DemoFromElsewhereIsCopiedAndPlayedInAWindow)
+{
     Write(game + "/id1/duel.dem", "the player's own recording");
     Write(root + "/Downloads/Duel.dem", "a downloaded recording");
     EXPECT_EQ(RunLauncher("demo|" + root + "/Downloads/Duel.dem"), 0) << Log();
@@ -100,12 +107,15 @@ TEST_F(LauncherLaunch, DemoFromElsewhereIsCopiedAndPlayedInAWindow) {
                                    "-nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +exec playdem.cfg");
     ASSERT_NE(runs[0].script("playdem.cfg"), nullptr);
     EXPECT_EQ(Same(runs[0].script("playdem.cfg")->path), Same(game + "/ostrand/demplay/playdem.cfg"));
-    EXPECT_TRUE(runs[0].script("playdem.cfg")->content.ends_with("\r\nscr_conspeed 99999999999999999\r\n"
-                                                                 "playdemo duel1.dem"));
+    EXPECT_TRUE(runs[0]
+                    .script("playdem.cfg")
+                    ->content.ends_with("\r\nscr_conspeed 99999999999999999\r\n"
+                                        "playdemo duel1.dem"));
     EXPECT_NE(Read(game + "/id1/demos.txt").find("echo \"   2. duel1.dem\"\r\n"), std::string::npos);
 }
 
-TEST_F(LauncherLaunch, NormalStartSeedsTheBrowsersValues) {
+TEST_F(LauncherLaunch, NormalStartSeedsTheBrowsersValues)
+{
     platform::Registry store = platform::Registry::forCurrentUser();
     const std::string lines = "Software\\Ambrel\\Pellix\\Quake\\Command Lines";
     ASSERT_EQ(store.setString(lines, "L0", "q95.bat"), platform::kSuccess);
@@ -119,7 +129,7 @@ TEST_F(LauncherLaunch, NormalStartSeedsTheBrowsersValues) {
     EXPECT_EQ(tree.getString(lines, "L1"), "quake.exe -game ctf");
     for (const char* key : {"Quake II", "QuakeWorld", "Hexen II"})
         EXPECT_EQ(tree.getString(std::string("Software\\Ambrel\\Pellix\\") + key, "Directory"), lowerGame) << key;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(store.storePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(testing::WaitForRuns(engineRecord, 1, std::chrono::milliseconds(300)).empty());

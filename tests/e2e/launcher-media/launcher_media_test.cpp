@@ -26,13 +26,14 @@ using namespace std::chrono_literals;
 
 class LauncherMedia : public e2e::LauncherFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NO_FATAL_FAILURE(LauncherFixture::SetUp());
         for (const char* dir : {"/somewhere", "/pack"})
             ASSERT_EQ(platform::makeDir(root + dir), platform::kSuccess);
         ASSERT_NO_FATAL_FAILURE(InstallKit(game));
-        for (const char* file : {"/ostrand.exe", "/ostrand/dzip.exe", "/ostrand/ostdata.bin",
-                                 "/ostrand/stamps/ostrand.stmpak"})
+        for (const char* file :
+             {"/ostrand.exe", "/ostrand/dzip.exe", "/ostrand/ostdata.bin", "/ostrand/stamps/ostrand.stmpak"})
             ASSERT_TRUE(platform::isRegularFile(game + file)) << file << " not installed";
         ASSERT_NO_FATAL_FAILURE(PlaceStandInEngines(game));
         PrepareGameFolder();
@@ -41,8 +42,10 @@ protected:
     // A settings record that serves a join request at the local-address point, right
     // after screenshots, demos and the file types: a run that does the work of a start
     // and then ends, whatever the main window would do.
-    void PrepareGameFolder() {
-        for (const char* dir : {"/id1", "/id1/jpgshots"}) platform::makeDir(game + dir);
+    void PrepareGameFolder()
+    {
+        for (const char* dir : {"/id1", "/id1/jpgshots"})
+            platform::makeDir(game + dir);
         LauncherSettings settings = DefaultSettings();
         settings.ConnectType = 2;
         WriteSettings(game, EncodeSettings(settings));
@@ -56,12 +59,14 @@ protected:
     static int WaitForExit(int pid, std::chrono::seconds timeout) { return e2e::ExitCodeWithin(pid, timeout); }
 
     // The installed dzip, run in folder; its exit code.
-    int Dzip(const std::vector<std::string>& args, const std::string& folder) {
+    int Dzip(const std::vector<std::string>& args, const std::string& folder)
+    {
         std::vector<std::string> argv = {game + "/ostrand/dzip.exe"};
         argv.insert(argv.end(), args.begin(), args.end());
         return e2e::RunProgram(argv, {.workingFolder = folder, .stdoutPath = root + "/dzip.out"}, 30s);
     }
-    void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+    void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+    {
         std::vector<std::string> args;
         for (const auto& [name, bytes] : members) {
             Write(root + "/pack/" + name, bytes);
@@ -73,15 +78,18 @@ protected:
 
     bool Exists(const std::string& path) const { return platform::exists(path); }
     std::string Log() const { return Read(game + "/ostrand/startup.log") + LauncherOutput(); }
-    std::vector<testing::EngineRun> Runs(std::size_t count, std::chrono::milliseconds wait = 20s) const {
+    std::vector<testing::EngineRun> Runs(std::size_t count, std::chrono::milliseconds wait = 20s) const
+    {
         return testing::WaitForRuns(engineRecord, count, wait);
     }
-    static std::string PlayedDemo(const testing::EngineRun& run) {
+    static std::string PlayedDemo(const testing::EngineRun& run)
+    {
         const auto* script = run.script("playdem.cfg");
         return script ? script->content.substr(script->content.rfind("\r\n") + 2) : "<no playdem.cfg>";
     }
-    static ino_t Inode(const std::string& path) {
-        struct stat st{};
+    static ino_t Inode(const std::string& path)
+    {
+        struct stat st {};
         return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     }
 
@@ -93,16 +101,20 @@ struct Jpeg {
     unsigned width = 0, height = 0;
 };
 
-Jpeg ReadJpeg(const std::string& path) {
-    if (FreeImage_GetFileType(path.c_str(), 0) != FIF_JPEG) return {};
+Jpeg ReadJpeg(const std::string& path)
+{
+    if (FreeImage_GetFileType(path.c_str(), 0) != FIF_JPEG)
+        return {};
     FIBITMAP* dib = FreeImage_Load(FIF_JPEG, path.c_str(), 0);
-    if (!dib) return {};
+    if (!dib)
+        return {};
     const Jpeg jpeg{true, FreeImage_GetWidth(dib), FreeImage_GetHeight(dib)};
     FreeImage_Unload(dib);
     return jpeg;
 }
 
-TEST_F(LauncherMedia, StartTurnsNumberedScreenshotsIntoTheNextFreeJpgs) {
+TEST_F(LauncherMedia, StartTurnsNumberedScreenshotsIntoTheNextFreeJpgs)
+{
     const testing::Colour grey{128, 128, 128};
     Write(game + "/id1/quake00.tga", testing::TargaFile(64, 40, grey));
     Write(game + "/id1/quake01.pcx", testing::PcxFile(48, 36, grey));
@@ -130,7 +142,8 @@ TEST_F(LauncherMedia, StartTurnsNumberedScreenshotsIntoTheNextFreeJpgs) {
     EXPECT_EQ(platform::fileSize(game + "/ostrand/stamps/ostrand.stmp"), 224);
 }
 
-TEST_F(LauncherMedia, DemoIsPackedAtOneStartAndAgainOnlyAfterItWasTouched) {
+TEST_F(LauncherMedia, DemoIsPackedAtOneStartAndAgainOnlyAfterItWasTouched)
+{
     const std::string demo = game + "/id1/duel.dem";
     const std::string archive = game + "/id1/dzdemos/duel.dz";
     Write(demo, "a recording of a duel");
@@ -151,7 +164,8 @@ TEST_F(LauncherMedia, DemoIsPackedAtOneStartAndAgainOnlyAfterItWasTouched) {
     EXPECT_EQ(Read(root + "/unpacked/duel.dem"), "a recording of a duel");
 }
 
-TEST_F(LauncherMedia, ArchiveFromElsewhereIsAcquiredUnpackedAndPlayed) {
+TEST_F(LauncherMedia, ArchiveFromElsewhereIsAcquiredUnpackedAndPlayed)
+{
     MakeArchive(root + "/somewhere/demo[1].dz",
                 {{"match.txt", "notes"}, {"first.dem", "the first demo"}, {"second.dem", "the second demo"}});
     EXPECT_EQ(Run({"demo|" + root + "/somewhere/demo[1].dz"}), 0) << Log();
@@ -166,7 +180,8 @@ TEST_F(LauncherMedia, ArchiveFromElsewhereIsAcquiredUnpackedAndPlayed) {
     EXPECT_NE(runs[0].arguments().find("-game ostrand/demplay"), std::string::npos) << runs[0].arguments();
 }
 
-TEST_F(LauncherMedia, ArchiveHoldingAMapStartsNothing) {
+TEST_F(LauncherMedia, ArchiveHoldingAMapStartsNothing)
+{
     MakeArchive(root + "/somewhere/maps.dz", {{"duel.dem", "a demo"}, {"dm7.bsp", "a map"}});
     const int pid = Launch({"demo|" + root + "/somewhere/maps.dz"});
     // The launcher lists the archive, then waits in its "End Session" box.
@@ -182,7 +197,8 @@ TEST_F(LauncherMedia, ArchiveHoldingAMapStartsNothing) {
     WaitForExit(pid, 10s);
 }
 
-TEST_F(LauncherMedia, DesktopEntryOpensADemoWithTheLauncher) {
+TEST_F(LauncherMedia, DesktopEntryOpensADemoWithTheLauncher)
+{
     EXPECT_EQ(RunAStart(), 0) << Log();
     EXPECT_NE(Log().find("\r\nSetting autoplay ...\r\n"), std::string::npos);
     const std::string entry = Read(root + "/data/applications/varnel-launcher.desktop");
@@ -207,7 +223,8 @@ TEST_F(LauncherMedia, DesktopEntryOpensADemoWithTheLauncher) {
     EXPECT_EQ(Read(game + "/id1/duel.dem"), "a downloaded duel");
 }
 
-TEST_F(LauncherMedia, NoReclaimFileLeavesTheDesktopAlone) {
+TEST_F(LauncherMedia, NoReclaimFileLeavesTheDesktopAlone)
+{
     Write(game + "/ost-noreclaim.txt", "");
     EXPECT_EQ(RunAStart(), 0) << Log();
     EXPECT_EQ(Log().find("Setting autoplay ..."), std::string::npos);

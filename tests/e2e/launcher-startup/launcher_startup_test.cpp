@@ -19,13 +19,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::string rest;
     const auto lines = ost::e2e::CrLfLines(text, &rest);
     EXPECT_EQ(rest, "") << "the log does not end in CR LF";
@@ -38,24 +41,29 @@ using ost::e2e::WaitFor;
 class LauncherStartup : public ost::e2e::LauncherFixture {
 protected:
     // An empty game folder with the installed tool kit, a valid record and the engines.
-    std::string InstallGame(const std::string& name, bool withSettings) {
+    std::string InstallGame(const std::string& name, bool withSettings)
+    {
         const std::string game = root + "/" + name;
         EXPECT_EQ(platform::makeDir(game), -1);
         EXPECT_TRUE(platform::listFolder(game, "*", platform::ListKind::Both).empty());
         InstallKit(game);
         for (const char* engine : ost::e2e::kEngineNames)
             EXPECT_EQ(platform::writeFile(game + "/" + engine, std::string(600 + std::string(engine).size(), 'E')), -1);
-        if (withSettings) WriteSettings(game, record);
+        if (withSettings)
+            WriteSettings(game, record);
         return game;
     }
 
-    int Start(const std::string& game, const std::vector<std::string>& arguments = {}) {
+    int Start(const std::string& game, const std::vector<std::string>& arguments = {})
+    {
         return StartLauncher(game, arguments);
     }
 
-    static std::string ValidRecord() {
+    static std::string ValidRecord()
+    {
         std::string bytes(1000, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
         bytes[0] = 0, bytes[1] = 0;    // Marker
         bytes[10] = 0, bytes[11] = 0;  // Renderer OpenGL
         bytes[24] = 0, bytes[25] = 0;  // ConnectType default
@@ -70,7 +78,8 @@ protected:
     const std::string record = ValidRecord();
 };
 
-TEST_F(LauncherStartup, FirstAndSecondRunInAnInstalledGameFolder) {
+TEST_F(LauncherStartup, FirstAndSecondRunInAnInstalledGameFolder)
+{
     const std::string game = InstallGame("Quake Game", true);
     const std::string lower = Lower(game);
     ASSERT_TRUE(platform::isRegularFile(game + "/ostrand.exe")) << "the install holds no ostrand.exe";
@@ -105,24 +114,24 @@ TEST_F(LauncherStartup, FirstAndSecondRunInAnInstalledGameFolder) {
     EXPECT_EQ(lines[10], "Checking Dependencies 5");
     // The program loads Qt, FreeImage and libcurl: all five are found.
     for (int n = 1; n <= 5; ++n)
-        EXPECT_TRUE(std::regex_match(lines[10 + n], std::regex("File Dependency " + std::to_string(n) +
-                                                               ": [0-9]{8}-[0-9A-F]{1,4}: [0-9]+")))
+        EXPECT_TRUE(std::regex_match(
+            lines[10 + n], std::regex("File Dependency " + std::to_string(n) + ": [0-9]{8}-[0-9A-F]{1,4}: [0-9]+")))
             << lines[10 + n];
 
     const auto checking = std::find(lines.begin(), lines.end(), "Checking Files ...");
     ASSERT_NE(checking, lines.end());
     ASSERT_GE(lines.end() - checking, 10);
     auto required = [&](const std::string& path) {
-        return "Required file \"" + path + "\" found. [Filesize = " +
-               std::to_string(*platform::fileSize(path)) + "]";
+        return "Required file \"" + path + "\" found. [Filesize = " + std::to_string(*platform::fileSize(path)) + "]";
     };
     EXPECT_EQ(checking[1], required(lower + "/glvarn.exe"));
     EXPECT_EQ(checking[2], required(lower + "/wqvarn.exe"));
     EXPECT_EQ(checking[3], required(lower + "/glquake.exe"));
     EXPECT_EQ(checking[4], required(lower + "/winquake.exe"));
     std::smatch imageLibrary;
-    ASSERT_TRUE(std::regex_match(checking[5], imageLibrary, std::regex("Required file \"(/[^\"]*libfreeimage[^\"]*)\" "
-                                                                       "found\\. \\[Filesize = [0-9]+\\]")))
+    ASSERT_TRUE(std::regex_match(checking[5], imageLibrary,
+                                 std::regex("Required file \"(/[^\"]*libfreeimage[^\"]*)\" "
+                                            "found\\. \\[Filesize = [0-9]+\\]")))
         << checking[5];
     EXPECT_EQ(checking[5], required(imageLibrary[1]));
     EXPECT_EQ(checking[6], required(lower + "/ostrand/ostdata.bin"));
@@ -153,7 +162,8 @@ TEST_F(LauncherStartup, FirstAndSecondRunInAnInstalledGameFolder) {
     EXPECT_EQ(Read(game + "/ostrand/settings.rec"), expected);
 }
 
-TEST_F(LauncherStartup, SecondInstanceEndsAtOnce) {
+TEST_F(LauncherStartup, SecondInstanceEndsAtOnce)
+{
     // The first launcher has no settings yet and waits in its welcome box (or in the
     // missing-files box, should the install lack a required file).
     const std::string waiting = InstallGame("First", false);
@@ -165,7 +175,8 @@ TEST_F(LauncherStartup, SecondInstanceEndsAtOnce) {
         const std::string log = Read(waiting + "/ostrand/startup.log");
         inBox = log.find("Settings not found, first use assumed.") != std::string::npos ||
                 log.find("Some required files are missing!") != std::string::npos;
-        if (!inBox) std::this_thread::sleep_for(50ms);
+        if (!inBox)
+            std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(inBox) << Read(waiting + "/ostrand/startup.log") << Read(root + "/ostrand.out");
 

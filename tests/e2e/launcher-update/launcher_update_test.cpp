@@ -21,7 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-long IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+long IndexOf(const std::vector<std::string>& lines, const std::string& line)
+{
     const auto it = std::find(lines.begin(), lines.end(), line);
     return it == lines.end() ? -1 : it - lines.begin();
 }
@@ -31,7 +32,8 @@ std::optional<int> WaitFor(int pid, std::chrono::milliseconds limit) { return os
 
 class LauncherUpdate : public ost::e2e::LauncherFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NO_FATAL_FAILURE(LauncherFixture::SetUp());
         ASSERT_TRUE(server.start());
         environment.set("OSTRAND_UPDATE_URL", server.url("/update.txt"));
@@ -45,10 +47,12 @@ protected:
 
     int Start(const std::vector<std::string>& arguments = {}) { return StartLauncher(game, arguments); }
 
-    ost::LauncherSettings Record() {
+    ost::LauncherSettings Record()
+    {
         return ost::DecodeSettings(platform::readFile(game + "/ostrand/settings.rec").value_or(""));
     }
-    std::vector<std::string> Log() {
+    std::vector<std::string> Log()
+    {
         return ost::e2e::CrLfLines(platform::readFile(game + "/ostrand/startup.log").value_or(""));
     }
     std::string Output() { return platform::readFile(root + "/ostrand.out").value_or(""); }
@@ -57,7 +61,8 @@ protected:
     peers::LocalHttpServer server;
 };
 
-TEST_F(LauncherUpdate, CurrentVersionRecordedAndNotAskedAgainThatDay) {
+TEST_F(LauncherUpdate, CurrentVersionRecordedAndNotAskedAgainThatDay)
+{
     ASSERT_TRUE(platform::isRegularFile(game + "/ostrand.exe")) << "the install holds no ostrand.exe";
     server.setPage("/update.txt", {200, "<html>[version]1.1.1[/version] [ip]203.0.113.7[/ip] [eof]True[/eof]</html>"});
     const double before = platform::nowOle();
@@ -96,8 +101,10 @@ TEST_F(LauncherUpdate, CurrentVersionRecordedAndNotAskedAgainThatDay) {
     EXPECT_GE(IndexOf(Log(), "Checking network ..."), 0);
 }
 
-TEST_F(LauncherUpdate, VideoModeOfARealDisplay) {
-    if (!platform::isRegularFile("/usr/bin/xvfb-run")) GTEST_SKIP() << "no virtual X server (package xvfb)";
+TEST_F(LauncherUpdate, VideoModeOfARealDisplay)
+{
+    if (!platform::isRegularFile("/usr/bin/xvfb-run"))
+        GTEST_SKIP() << "no virtual X server (package xvfb)";
     server.setPage("/update.txt", {200, "[version]1.1.1[/version][ip]203.0.113.7[/ip][eof]True[/eof]"});
     environment.unset("QT_QPA_PLATFORM");
     const auto started = platform::startProcess(
@@ -133,13 +140,14 @@ struct JoinCase {
 
 class NetIpJoin : public LauncherUpdate, public ::testing::WithParamInterface<JoinCase> {};
 
-TEST_P(NetIpJoin, EngineGetsTheReportedAddress) {
+TEST_P(NetIpJoin, EngineGetsTheReportedAddress)
+{
     ost::LauncherSettings settings = Record();
     settings.ConnectType = 1;
     settings.LastUpdateSuccess = settings.LastUpdateAttempt = platform::nowOle();
     ASSERT_EQ(platform::writeFile(game + "/ostrand/settings.rec", ost::EncodeSettings(settings)), -1);
-    server.setPage("/update.txt", {200, std::string("[version]1.1.1[/version][ip]") + GetParam().ip +
-                                            "[/ip][eof]True[/eof]"});
+    server.setPage("/update.txt",
+                   {200, std::string("[version]1.1.1[/version][ip]") + GetParam().ip + "[/ip][eof]True[/eof]"});
 
     ASSERT_EQ(WaitFor(Start({"pellix|", "+exec", "pellix.cfg"}), 60s), 0) << Output();
     EXPECT_EQ(server.requestLines().size(), 1u);
@@ -165,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, NetIpJoin,
                                            JoinCase{"NoAddress", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherUpdate, NewerVersionIsSavedThenAnnounced) {
+TEST_F(LauncherUpdate, NewerVersionIsSavedThenAnnounced)
+{
     ASSERT_TRUE(platform::isRegularFile(game + "/ostrand.exe")) << "the install holds no ostrand.exe";
     server.setPage("/update.txt", {200, "[version]9.0.0[/version][ip]203.0.113.7[/ip][eof]True[/eof]"});
     const int pid = Start();
@@ -173,7 +182,8 @@ TEST_F(LauncherUpdate, NewerVersionIsSavedThenAnnounced) {
     bool saved = false;
     for (int i = 0; i < 1200 && !saved && platform::isProcessRunning(pid); ++i) {
         saved = Record().NewVersionAvailable == -1;
-        if (!saved) std::this_thread::sleep_for(50ms);
+        if (!saved)
+            std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(saved) << Output();
     const ost::LauncherSettings record = Record();

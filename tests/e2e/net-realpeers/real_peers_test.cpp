@@ -25,20 +25,25 @@ using namespace std::chrono;
 
 namespace {
 
-std::string fromHex(const std::string& hex) {
+std::string fromHex(const std::string& hex)
+{
     std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
 // stdout of pellix-cli with the given arguments.
-std::string runCli(const std::string& args, int& exitCode) {
+std::string runCli(const std::string& args, int& exitCode)
+{
     std::string out;
     FILE* p = ::popen((std::string(PELLIX_CLI) + " " + args).c_str(), "r");
-    if (!p) return out;
+    if (!p)
+        return out;
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     int status = ::pclose(p);
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
@@ -47,26 +52,31 @@ std::string runCli(const std::string& args, int& exitCode) {
 std::string need(const std::string& program) { return findProgram(program); }
 
 // Queries until the server reports the wanted number of players (they take a moment).
-std::unique_ptr<CQServer> queryUntilPlayers(std::uint16_t port, int kind, int players) {
+std::unique_ptr<CQServer> queryUntilPlayers(std::uint16_t port, int kind, int players)
+{
     UdpEngine engine;
     engine.setAttempts(2);
     engine.setWait(500);
     EXPECT_TRUE(engine.open());
     auto server = std::make_unique<CQServer>(platform::ipv4(127, 0, 0, 1), port, kind);
     for (int i = 0; i < 30; ++i) {
-        if (queryServer(engine, *server, true, true) == 1 && server->players == players) break;
+        if (queryServer(engine, *server, true, true) == 1 && server->players == players)
+            break;
         std::this_thread::sleep_for(milliseconds(100));
     }
     return server;
 }
 
 // Saves a reply of the real server for the parsers' fuzz corpus when asked to.
-void capture(const std::string& name, std::uint16_t port, const std::vector<std::uint8_t>& request) {
+void capture(const std::string& name, std::uint16_t port, const std::vector<std::uint8_t>& request)
+{
     const char* dir = std::getenv("PELLIX_CAPTURE_DIR");
-    if (!dir) return;
+    if (!dir)
+        return;
     UdpEngine engine;
     engine.setWait(500);
-    if (!engine.open()) return;
+    if (!engine.open())
+        return;
     Datagram reply;
     if (engine.transact({platform::ipv4(127, 0, 0, 1), port}, request.data(), request.size(), reply))
         std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
@@ -75,7 +85,8 @@ void capture(const std::string& name, std::uint16_t port, const std::vector<std:
 
 }  // namespace
 
-TEST(RealPeers, QuakeWorldOnMvdsvMatchesQuakestat) {
+TEST(RealPeers, QuakeWorldOnMvdsvMatchesQuakestat)
+{
     const std::string mvdsv = need("mvdsv"), quakestat = need("quakestat");
     if (mvdsv.empty() || quakestat.empty() || ::access("/usr/lib/quakeworld/ktx/qwprogs.so", R_OK) != 0)
         GTEST_SKIP() << "mvdsv, ktx or quakestat is not installed";
@@ -89,9 +100,8 @@ TEST(RealPeers, QuakeWorldOnMvdsvMatchesQuakestat) {
     ASSERT_TRUE(a.connect(at, {{"name", "plain"}, {"skin", "base"}, {"topcolor", "4"}, {"bottomcolor", "11"}}, error))
         << error;
     ASSERT_TRUE(b.connect(at, {{"name", "noskin"}, {"topcolor", "1"}, {"bottomcolor", "2"}}, error)) << error;
-    ASSERT_TRUE(c.connect(at, {{"name", "\x12\xC1\xE2x\x8D"}, {"skin", "base"}, {"topcolor", "13"},
-                               {"bottomcolor", "12"}},
-                          error))
+    ASSERT_TRUE(c.connect(
+        at, {{"name", "\x12\xC1\xE2x\x8D"}, {"skin", "base"}, {"topcolor", "13"}, {"bottomcolor", "12"}}, error))
         << error;
     auto ours = queryUntilPlayers(server->port, kQuakeWorld, 3);
     ASSERT_EQ(ours->players, 3) << server->log;
@@ -130,8 +140,7 @@ TEST(RealPeers, QuakeWorldOnMvdsvMatchesQuakestat) {
     int code = -1;
     std::string json = runCli("query --json --game quakeworld 127.0.0.1:" + std::to_string(server->port), code);
     EXPECT_EQ(code, 0) << json;
-    EXPECT_NE(json.find("\"name\":" + cli::jsonString(quakeTextToUtf8(fromHex(qs.serverLine[2])))),
-              std::string::npos)
+    EXPECT_NE(json.find("\"name\":" + cli::jsonString(quakeTextToUtf8(fromHex(qs.serverLine[2])))), std::string::npos)
         << json;
     EXPECT_NE(json.find("\"map\":\"start\",\"players\":3,\"maxPlayers\":" + qs.serverLine[4]), std::string::npos)
         << json;
@@ -149,7 +158,8 @@ TEST(RealPeers, QuakeWorldOnMvdsvMatchesQuakestat) {
     EXPECT_NE(text.find("0Abx>"), std::string::npos) << text;
 }
 
-TEST(RealPeers, QuakeWorldPrivateServerOnMvdsv) {
+TEST(RealPeers, QuakeWorldPrivateServerOnMvdsv)
+{
     const std::string mvdsv = need("mvdsv");
     if (mvdsv.empty() || ::access("/usr/lib/quakeworld/ktx/qwprogs.so", R_OK) != 0)
         GTEST_SKIP() << "mvdsv or ktx is not installed";
@@ -160,23 +170,29 @@ TEST(RealPeers, QuakeWorldPrivateServerOnMvdsv) {
     EXPECT_EQ(ours->name, "locked (private)");
 }
 
-TEST(RealPeers, NetQuakeOnDarkplacesListsRulesAndPlayers) {
+TEST(RealPeers, NetQuakeOnDarkplacesListsRulesAndPlayers)
+{
     const std::string dp = need("darkplaces-server"), fteqcc = need("fteqcc"), quakestat = need("quakestat");
     if (dp.empty() || fteqcc.empty() || quakestat.empty())
         GTEST_SKIP() << "darkplaces-server, fteqcc or quakestat is not installed";
-    auto server = startDarkplaces(dp, fteqcc,
-                                  {"+hostname", "DP \xC1rena", "+maxplayers", "8", "+timelimit", "15", "+fraglimit",
-                                   "30"});
+    auto server = startDarkplaces(
+        dp, fteqcc, {"+hostname", "DP \xC1rena", "+maxplayers", "8", "+timelimit", "15", "+fraglimit", "30"});
     ASSERT_TRUE(server->error.empty()) << server->error;
     const platform::Ipv4Endpoint at{platform::ipv4(127, 0, 0, 1), server->port};
     NetQuakeClient a, b;
     std::string error;
     ASSERT_TRUE(a.connect(at, platform::ipv4(127, 0, 0, 2), "alpha", 4, 11, error)) << error;
-    ASSERT_TRUE(b.connect(at, platform::ipv4(127, 0, 0, 3), "\xC1\xE2" "cd", 1, 2, error)) << error;
+    ASSERT_TRUE(b.connect(at, platform::ipv4(127, 0, 0, 3),
+                          "\xC1\xE2"
+                          "cd",
+                          1, 2, error))
+        << error;
     auto ours = queryUntilPlayers(server->port, kQuake, 2);
     ASSERT_EQ(ours->players, 2) << server->log;
     // Names and colours arrive a moment after the connection.
-    for (int i = 0; i < 20 && ours->playerList[1]->name != "\xC1\xE2" "cd"; ++i) {
+    for (int i = 0; i < 20 && ours->playerList[1]->name != "\xC1\xE2"
+                                                           "cd";
+         ++i) {
         std::this_thread::sleep_for(milliseconds(100));
         ours = queryUntilPlayers(server->port, kQuake, 2);
     }
@@ -239,5 +255,6 @@ TEST(RealPeers, NetQuakeOnDarkplacesListsRulesAndPlayers) {
     EXPECT_NE(text.find("timelimit = 15"), std::string::npos);
     EXPECT_NE(text.find("alpha  127.000.000.002"), std::string::npos) << text;
     EXPECT_NE(text.find("Abcd  127.000.000.003"), std::string::npos) << text;
-    for (const auto& [name, value] : ours->rules) EXPECT_NE(text.find("    " + name + " = "), std::string::npos) << name;
+    for (const auto& [name, value] : ours->rules)
+        EXPECT_NE(text.find("    " + name + " = "), std::string::npos) << name;
 }

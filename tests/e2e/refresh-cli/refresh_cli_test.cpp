@@ -113,7 +113,8 @@ std::uint16_t silentPort(platform::UdpSocket& socket)
 
 TEST_F(RefreshCli, RefreshesTheNamedGroupPrintsItSortedAndSavesIt)
 {
-    FakeServers qw(dir.path(), "qw", {"--game", "quakeworld", "--count", "4", "--players", "2", "--name", "Farm QW"}, 4);
+    FakeServers qw(dir.path(), "qw", {"--game", "quakeworld", "--count", "4", "--players", "2", "--name", "Farm QW"},
+                   4);
     platform::UdpSocket silent;
     DocumentModel d;
     CQServerGroup& fakes = group(d, "Fakes");
@@ -192,7 +193,8 @@ TEST_F(RefreshCli, RebuildGathersMastersWebListAndIncludesOnceThenRefreshes)
     CQServerGroup& g = group(d, "Rebuilt");
     g.rebuildKinds = kindBit(kQuakeWorld) | kindBit(kQuake);
     g.masters = {{platform::ipv4(127, 0, 0, 1), master.ports[0], "fake"}};
-    g.includeQuakeWorld = {{platform::ipv4(127, 0, 0, 1), qw.ports[1], ""}, {platform::ipv4(127, 0, 0, 1), qw.ports[2], ""}};
+    g.includeQuakeWorld = {{platform::ipv4(127, 0, 0, 1), qw.ports[1], ""},
+                           {platform::ipv4(127, 0, 0, 1), qw.ports[2], ""}};
     g.urlsQuake = {http.url("/servers.html")};
     g.includeQuake = {{platform::ipv4(127, 0, 0, 1), nq.ports[1], ""}};
     g.addAddress(platform::ipv4(10, 20, 30, 40), 27500, false, kQuakeWorld);  // gone after the rebuild
@@ -211,7 +213,8 @@ TEST_F(RefreshCli, RebuildGathersMastersWebListAndIncludesOnceThenRefreshes)
                                               nq.address(0) + "/0", nq.address(1) + "/0"};
     EXPECT_EQ(got, expected);
     std::size_t answered = 0;
-    for (auto at = r.out.find("\"responded\":true"); at != std::string::npos; at = r.out.find("\"responded\":true", at + 1))
+    for (auto at = r.out.find("\"responded\":true"); at != std::string::npos;
+         at = r.out.find("\"responded\":true", at + 1))
         ++answered;
     EXPECT_EQ(answered, expected.size());
     EXPECT_EQ(r.out.find("10.20.30.40"), std::string::npos);

@@ -34,7 +34,8 @@ std::string documentSeed()
     g.includeQuake = {{ipFromOctets(10, 0, 0, 1), 26000, ""}, {0, 26001, "quake.example.org"}};
     g.includeQuakeWorld = {{ipFromOctets(10, 0, 0, 2), 27500, "qw"}};
     for (int i = 0; i < 2; ++i) {
-        CQServer* s = g.addAddress(ipFromOctets(192, 168, 0, static_cast<std::uint8_t>(i + 1)), 27500, true, kQuakeWorld);
+        CQServer* s =
+            g.addAddress(ipFromOctets(192, 168, 0, static_cast<std::uint8_t>(i + 1)), 27500, true, kQuakeWorld);
         s->name = "server";
         s->map = "dm6";
         s->ping = 20 + i;

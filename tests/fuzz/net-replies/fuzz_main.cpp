@@ -4,7 +4,8 @@
 
 #include "tests/browser/net/reply_entries.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     pellix::fuzz::FUZZ_ENTRY(data, size);
     return 0;
 }

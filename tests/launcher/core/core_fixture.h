@@ -21,7 +21,8 @@ namespace ost::testing {
 
 // Splits a run log into its lines (CR LF separated); the text after the last CR LF
 // must be empty, since every line is written with its own line end.
-inline std::vector<std::string> LogLines(const std::string& text) {
+inline std::vector<std::string> LogLines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
@@ -34,7 +35,8 @@ inline std::vector<std::string> LogLines(const std::string& text) {
 
 class CoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root = folder.path();
         SaveEnv("TMPDIR");
         SaveEnv("XDG_RUNTIME_DIR");
@@ -50,22 +52,27 @@ protected:
         SetGameFolder("");
         previousHook = SetExitHook([this](int code) { exitCodes.push_back(code); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetExitHook(previousHook);
         ResetRunLog();
         platform::changeDirectory("/");
         for (const auto& [name, value] : savedEnv) {
-            if (value.empty()) unsetenv(name.c_str());
-            else setenv(name.c_str(), value.c_str(), 1);
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
         }
     }
-    void SaveEnv(const char* name) {
+    void SaveEnv(const char* name)
+    {
         const char* value = std::getenv(name);
         savedEnv.emplace_back(name, value ? value : "");
     }
 
     std::string Read(const std::string& path) { return platform::readFile(path).value_or("<missing>"); }
-    void Write(const std::string& path, const std::string& bytes) {
+    void Write(const std::string& path, const std::string& bytes)
+    {
         ASSERT_EQ(platform::writeFile(path, bytes), platform::kSuccess) << path;
     }
 

@@ -10,7 +10,8 @@
 namespace ost {
 namespace {
 
-SystemInformation FixedSummary() {
+SystemInformation FixedSummary()
+{
     SystemInformation info;
     info.osText = "Debian GNU/Linux 12 build 6.1.0-18-amd64 (Linux x86_64)";
     info.cpuText = "2.0 GHz (Gigahertz)";
@@ -33,9 +34,11 @@ SystemInformation FixedSummary() {
     return info;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string Joined(const std::vector<std::string>& lines)
+{
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\r\n" : "") + lines[i];
     return text;
 }
 
@@ -96,17 +99,20 @@ protected:
     const double day = platform::oleFromParts({2006, 8, 2, 14, 5, 9});
 };
 
-TEST_F(Diagnostics, ReportWithoutPriorLog) {
+TEST_F(Diagnostics, ReportWithoutPriorLog)
+{
     EXPECT_EQ(DiagnosticReportOf(FixedSummary(), false, day, prior), Joined(kReportBody));
 }
 
-TEST_F(Diagnostics, NoEarlierRun) {
+TEST_F(Diagnostics, NoEarlierRun)
+{
     auto lines = kReportBody;
     lines.insert(lines.end(), {"", "[Prior Session Startup Log]", "", "No prior Startup Log exists."});
     EXPECT_EQ(DiagnosticReportOf(FixedSummary(), true, day, prior), Joined(lines));
 }
 
-TEST_F(Diagnostics, PriorLogQuotedWhole) {
+TEST_F(Diagnostics, PriorLogQuotedWhole)
+{
     const std::string log = "****\r\nStart up log: x\r\n\r\nNormal application termination\r\n";
     ASSERT_EQ(platform::writeFile(prior, log), platform::kSuccess);
     auto lines = kReportBody;
@@ -114,7 +120,8 @@ TEST_F(Diagnostics, PriorLogQuotedWhole) {
     EXPECT_EQ(DiagnosticReportOf(FixedSummary(), true, day, prior), Joined(lines));
 }
 
-TEST_F(Diagnostics, WithoutADisplayTheVideoValuesAreEmpty) {
+TEST_F(Diagnostics, WithoutADisplayTheVideoValuesAreEmpty)
+{
     SystemInformation info = FixedSummary();
     info.displayPresent = false;
     info.displayModeText.clear();

@@ -15,7 +15,8 @@ namespace {
 
 class FileOps : public testing::CoreFixture {};
 
-TEST_F(FileOps, StringToFileOnAReadOnlyFileReturnsTheDeleteErrorAndLeavesItAlone) {
+TEST_F(FileOps, StringToFileOnAReadOnlyFileReturnsTheDeleteErrorAndLeavesItAlone)
+{
     const std::string path = root + "/config.cfg";
     Write(path, "bind x jump");
     ASSERT_TRUE(SetReadOnly(path));
@@ -31,7 +32,8 @@ TEST_F(FileOps, StringToFileOnAReadOnlyFileReturnsTheDeleteErrorAndLeavesItAlone
     EXPECT_EQ(Read(path), "new");
 }
 
-TEST_F(FileOps, StringToFileWritesBytesWithoutALineEnd) {
+TEST_F(FileOps, StringToFileWritesBytesWithoutALineEnd)
+{
     const std::string path = root + "/bytes.bin";
     const std::string bytes("a\0\xff\r\n", 5);
     EXPECT_EQ(StringToFile(bytes, path), kSuccess);
@@ -40,7 +42,8 @@ TEST_F(FileOps, StringToFileWritesBytesWithoutALineEnd) {
     EXPECT_EQ(StringFromFile(root), "");  // a folder reads as nothing
 }
 
-TEST_F(FileOps, RenameNeverReplacesAnExistingFile) {
+TEST_F(FileOps, RenameNeverReplacesAnExistingFile)
+{
     Write(root + "/opengl32.dll", "dll");
     Write(root + "/opengl32.old", "old");
     EXPECT_EQ(RenameFile(root + "/opengl32.dll", root + "/opengl32.old"), EEXIST);
@@ -51,7 +54,8 @@ TEST_F(FileOps, RenameNeverReplacesAnExistingFile) {
     EXPECT_EQ(Read(root + "/renamed.dll"), "dll");
 }
 
-TEST_F(FileOps, CopyOverwritesButNotAReadOnlyTarget) {
+TEST_F(FileOps, CopyOverwritesButNotAReadOnlyTarget)
+{
     Write(root + "/a", "new");
     Write(root + "/b", "old");
     EXPECT_EQ(CopyFileReturnErrorCodeOnFailure(root + "/a", root + "/b"), kSuccess);
@@ -64,7 +68,8 @@ TEST_F(FileOps, CopyOverwritesButNotAReadOnlyTarget) {
     EXPECT_EQ(CopyFileReturnErrorCodeOnFailure(root + "/a", root + "/no/such/folder/d"), ENOENT);
 }
 
-TEST_F(FileOps, KillAndMakeDirReportTheStateAfterwards) {
+TEST_F(FileOps, KillAndMakeDirReportTheStateAfterwards)
+{
     EXPECT_EQ(KillFileWithoutErrorIfNotExistTermOnFailureAbs(root + "/never"), kSuccess);
     Write(root + "/f", "x");
     EXPECT_EQ(KillFileWithoutErrorIfNotExistTermOnFailureAbs(root + "/F"), kSuccess);  // found whatever its case
@@ -76,7 +81,8 @@ TEST_F(FileOps, KillAndMakeDirReportTheStateAfterwards) {
     EXPECT_TRUE(DetectIfAFileExistsTrueFalseAbs("/"));
 }
 
-TEST_F(FileOps, AppendLineToFileEndsEveryLineInCrLf) {
+TEST_F(FileOps, AppendLineToFileEndsEveryLineInCrLf)
+{
     const std::string path = root + "/log.txt";
     AppendLineToFile(path, "one");
     AppendLineToFile(path, "");
@@ -84,7 +90,8 @@ TEST_F(FileOps, AppendLineToFileEndsEveryLineInCrLf) {
     EXPECT_EQ(Read(path), "one\r\n\r\ntwo\r\n");
 }
 
-TEST_F(FileOps, CopyFilesBetweenFoldersSkipsMissingNames) {
+TEST_F(FileOps, CopyFilesBetweenFoldersSkipsMissingNames)
+{
     platform::makeDir(root + "/from");
     platform::makeDir(root + "/to");
     Write(root + "/from/config.cfg", "c");
@@ -96,7 +103,8 @@ TEST_F(FileOps, CopyFilesBetweenFoldersSkipsMissingNames) {
     EXPECT_FALSE(platform::exists(root + "/to/autoexec.cfg"));
 }
 
-TEST_F(FileOps, UniqueFileNameCountsBeforeTheExtension) {
+TEST_F(FileOps, UniqueFileNameCountsBeforeTheExtension)
+{
     const std::string base = LowerText(root);
     EXPECT_EQ(UniqueFileName(root + "/demo.dem"), base + "/demo.dem");
     Write(root + "/demo.dem", "1");
@@ -107,14 +115,16 @@ TEST_F(FileOps, UniqueFileNameCountsBeforeTheExtension) {
     EXPECT_EQ(UniqueFileName(root + "/readme"), base + "/readme1");
 }
 
-TEST_F(FileOps, UniqueTempFileNameIsEightDigitsInTheTemporaryFolder) {
+TEST_F(FileOps, UniqueTempFileNameIsEightDigitsInTheTemporaryFolder)
+{
     const std::string name = UniqueTempFileName(".tmp");
     EXPECT_TRUE(std::regex_match(name, std::regex(root + "/tmp/[0-9]{8}\\.tmp"))) << name;
     EXPECT_FALSE(platform::exists(name));
     EXPECT_NE(name, "/tmp/00000000.tmp");
 }
 
-TEST_F(FileOps, FileSignatureIsDateCrcAndLength) {
+TEST_F(FileOps, FileSignatureIsDateCrcAndLength)
+{
     const std::string path = root + "/dep.so";
     Write(path, "123456789");
     platform::DateParts when;
@@ -128,12 +138,14 @@ TEST_F(FileOps, FileSignatureIsDateCrcAndLength) {
     EXPECT_EQ(FileSignature(root + "/missing"), "");
 }
 
-TEST_F(FileOps, CrcOfAFileWithoutLeadingZerosIsShortened) {
+TEST_F(FileOps, CrcOfAFileWithoutLeadingZerosIsShortened)
+{
     // Find a short text whose CRC has a leading zero digit, to see it dropped.
     std::string text;
     for (int i = 0; i < 100000; ++i) {
         text = "x" + std::to_string(i);
-        if (Crc16OfText(text) < 0x1000) break;
+        if (Crc16OfText(text) < 0x1000)
+            break;
     }
     ASSERT_LT(Crc16OfText(text), 0x1000);
     const std::string path = root + "/f";
@@ -145,12 +157,13 @@ TEST_F(FileOps, CrcOfAFileWithoutLeadingZerosIsShortened) {
     EXPECT_EQ(signature.find("-0"), std::string::npos) << signature;
 }
 
-TEST_F(FileOps, RunProgramAndWaitLetsEventsRunUntilTheProgramEnds) {
+TEST_F(FileOps, RunProgramAndWaitLetsEventsRunUntilTheProgramEnds)
+{
     const std::string out = root + "/out.log";
     int exitCode = 0;
-    EXPECT_EQ(RunProgramAndWait(dialogs, {"/bin/sh", "-c", "sleep 0.2; echo listed; pwd; exit 3"}, root, out,
-                                &exitCode),
-              kSuccess);
+    EXPECT_EQ(
+        RunProgramAndWait(dialogs, {"/bin/sh", "-c", "sleep 0.2; echo listed; pwd; exit 3"}, root, out, &exitCode),
+        kSuccess);
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(Read(out), "listed\n" + root + "\n");
     EXPECT_GT(dialogs.eventsProcessed, 2);
@@ -158,7 +171,8 @@ TEST_F(FileOps, RunProgramAndWaitLetsEventsRunUntilTheProgramEnds) {
     EXPECT_LT(dialogs.eventsProcessed, 1000);
 }
 
-TEST_F(FileOps, RunProgramAndWaitReportsAProgramThatCannotStart) {
+TEST_F(FileOps, RunProgramAndWaitReportsAProgramThatCannotStart)
+{
     int exitCode = 0;
     const int result = RunProgramAndWait(dialogs, {root + "/no-such-program"}, root, "", &exitCode);
     EXPECT_NE(result, kSuccess);

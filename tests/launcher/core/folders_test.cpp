@@ -22,28 +22,30 @@ protected:
     void SetUp() override { SetGameFolder("/Games/Quake"); }
 };
 
-TEST_P(FolderGetters, ReturnTheFolderWithOneSlashThenTheSuffix) {
+TEST_P(FolderGetters, ReturnTheFolderWithOneSlashThenTheSuffix)
+{
     const auto& c = GetParam();
     EXPECT_EQ(c.getter(""), "/games/quake/" + c.relative);
     EXPECT_EQ(c.getter("x"), "/games/quake/" + c.relative + "x");
     EXPECT_EQ(c.getter("Config.CFG"), "/games/quake/" + c.relative + "Config.CFG");  // the suffix keeps its case
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tree, FolderGetters,
-    ::testing::Values(GetterCase{"Id1Folder", Id1Folder, "id1/"}, GetterCase{"MapsFolder", MapsFolder, "id1/maps/"},
-                      GetterCase{"LocsFolder", LocsFolder, "id1/locs/"},
-                      GetterCase{"DzDemosFolder", DzDemosFolder, "id1/dzdemos/"},
-                      GetterCase{"AcquiredFolder", AcquiredFolder, "id1/dzdemos/acquired/"},
-                      GetterCase{"JpgShotsFolder", JpgShotsFolder, "id1/jpgshots/"},
-                      GetterCase{"LauncherFolder", LauncherFolder, "ostrand/"},
-                      GetterCase{"SinglePlayerFolder", SinglePlayerFolder, "ostrand/sp/"},
-                      GetterCase{"DemoPlayFolder", DemoPlayFolder, "ostrand/demplay/"},
-                      GetterCase{"StampsFolder", StampsFolder, "ostrand/stamps/"},
-                      GetterCase{"DzToolFolder", DzToolFolder, "ostrand/stamps/dz/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tree, FolderGetters,
+                         ::testing::Values(GetterCase{"Id1Folder", Id1Folder, "id1/"},
+                                           GetterCase{"MapsFolder", MapsFolder, "id1/maps/"},
+                                           GetterCase{"LocsFolder", LocsFolder, "id1/locs/"},
+                                           GetterCase{"DzDemosFolder", DzDemosFolder, "id1/dzdemos/"},
+                                           GetterCase{"AcquiredFolder", AcquiredFolder, "id1/dzdemos/acquired/"},
+                                           GetterCase{"JpgShotsFolder", JpgShotsFolder, "id1/jpgshots/"},
+                                           GetterCase{"LauncherFolder", LauncherFolder, "ostrand/"},
+                                           GetterCase{"SinglePlayerFolder", SinglePlayerFolder, "ostrand/sp/"},
+                                           GetterCase{"DemoPlayFolder", DemoPlayFolder, "ostrand/demplay/"},
+                                           GetterCase{"StampsFolder", StampsFolder, "ostrand/stamps/"},
+                                           GetterCase{"DzToolFolder", DzToolFolder, "ostrand/stamps/dz/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GameFolder, StoredTextIsTheSameHoweverTheFolderIsGiven) {
+TEST(GameFolder, StoredTextIsTheSameHoweverTheFolderIsGiven)
+{
     for (const char* given : {"/Games/Quake", "/games/quake/", "  /games/QUAKE/  "}) {
         SetGameFolder(given);
         EXPECT_EQ(GameFolder(""), "/games/quake/") << given;
@@ -57,15 +59,18 @@ TEST(GameFolder, StoredTextIsTheSameHoweverTheFolderIsGiven) {
 
 class FolderTree : public testing::CoreFixture {};
 
-const char* const kTree[] = {"ostrand", "ostrand/stamps", "ostrand/stamps/dz", "id1", "id1/maps", "id1/dzdemos",
-                             "id1/dzdemos/acquired", "id1/locs", "id1/jpgshots", "ostrand/sp", "ostrand/demplay"};
+const char* const kTree[] = {"ostrand",      "ostrand/stamps", "ostrand/stamps/dz",    "id1",
+                             "id1/maps",     "id1/dzdemos",    "id1/dzdemos/acquired", "id1/locs",
+                             "id1/jpgshots", "ostrand/sp",     "ostrand/demplay"};
 
-TEST_F(FolderTree, CreatesAllElevenFoldersAndChangesNothingTheSecondTime) {
+TEST_F(FolderTree, CreatesAllElevenFoldersAndChangesNothingTheSecondTime)
+{
     const std::string game = root + "/game";
     platform::makeDir(game);
     SetGameFolder(game);
     CreateFolderTree();
-    for (const char* f : kTree) EXPECT_TRUE(platform::isDirectory(game + "/" + f)) << f;
+    for (const char* f : kTree)
+        EXPECT_TRUE(platform::isDirectory(game + "/" + f)) << f;
     const auto top = platform::listFolder(game, "*", platform::ListKind::Both);
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].name, "id1");
@@ -77,7 +82,8 @@ TEST_F(FolderTree, CreatesAllElevenFoldersAndChangesNothingTheSecondTime) {
     EXPECT_EQ(platform::listFolder(game + "/id1", "*", platform::ListKind::Folders).size(), 4u);
 }
 
-TEST_F(FolderTree, ChildrenOfAFolderThatCannotBeMadeAreNotMade) {
+TEST_F(FolderTree, ChildrenOfAFolderThatCannotBeMadeAreNotMade)
+{
     const std::string game = root + "/game";
     platform::makeDir(game);
     Write(game + "/id1", "a file where the folder should be");
@@ -89,7 +95,8 @@ TEST_F(FolderTree, ChildrenOfAFolderThatCannotBeMadeAreNotMade) {
         EXPECT_TRUE(platform::isDirectory(game + "/" + f)) << f;
 }
 
-TEST_F(FolderTree, FindsExistingFoldersWhateverTheirCase) {
+TEST_F(FolderTree, FindsExistingFoldersWhateverTheirCase)
+{
     const std::string game = root + "/Game";
     platform::makeDir(game);
     platform::makeDir(game + "/ID1");

@@ -12,9 +12,11 @@ namespace ost {
 namespace {
 
 // A pack as the pack builder lays it out: header, then the pictures back to back.
-std::string MakePack(const std::vector<std::string>& pictures) {
+std::string MakePack(const std::vector<std::string>& pictures)
+{
     std::size_t total = 8000;
-    for (const auto& p : pictures) total += p.size();
+    for (const auto& p : pictures)
+        total += p.size();
     platform::ByteWriter w(total);
     w.i32(static_cast<std::int32_t>(pictures.size()));
     std::size_t position = 8000;
@@ -30,7 +32,8 @@ std::string MakePack(const std::vector<std::string>& pictures) {
     return w.take();
 }
 
-void PutInt(std::string& pack, std::size_t index, std::int32_t value) {
+void PutInt(std::string& pack, std::size_t index, std::int32_t value)
+{
     platform::ByteWriter w(4);
     w.i32(value);
     pack.replace(4 * index, 4, w.bytes());
@@ -38,7 +41,8 @@ void PutInt(std::string& pack, std::size_t index, std::int32_t value) {
 
 class PicturePack : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         path = root + "/ostdata.bin";
     }
@@ -46,7 +50,8 @@ protected:
     const std::vector<std::string> pictures{"BM first picture", std::string("\xff\xd8jpeg\0data", 10), "GIF89a"};
 };
 
-TEST_F(PicturePack, ReturnsEachPicturesBytes) {
+TEST_F(PicturePack, ReturnsEachPicturesBytes)
+{
     Write(path, MakePack(pictures));
     for (int i = 0; i < 3; ++i) {
         const auto picture = LoadPackedPicture(dialogs, path, i);
@@ -56,7 +61,8 @@ TEST_F(PicturePack, ReturnsEachPicturesBytes) {
     EXPECT_TRUE(dialogs.plainMessages.empty());
 }
 
-TEST_F(PicturePack, IndexOutsideThePackShowsInvalidImagePosition) {
+TEST_F(PicturePack, IndexOutsideThePackShowsInvalidImagePosition)
+{
     Write(path, MakePack(pictures));
     for (int index : {3, -1, 999, 5000}) {
         const auto picture = LoadPackedPicture(dialogs, path, index);
@@ -66,7 +72,8 @@ TEST_F(PicturePack, IndexOutsideThePackShowsInvalidImagePosition) {
     EXPECT_EQ(dialogs.plainMessages, std::vector<std::string>(4, "Invalid image position"));
 }
 
-TEST_F(PicturePack, LyingHeaderGivesNoPicture) {
+TEST_F(PicturePack, LyingHeaderGivesNoPicture)
+{
     struct Lie {
         const char* what;
         std::size_t entry;
@@ -94,7 +101,8 @@ TEST_F(PicturePack, LyingHeaderGivesNoPicture) {
     }
 }
 
-TEST_F(PicturePack, TruncatedPackGivesNoPicture) {
+TEST_F(PicturePack, TruncatedPackGivesNoPicture)
+{
     const std::string pack = MakePack(pictures);
     for (std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{7999}, pack.size() - 1}) {
         Write(path, pack.substr(0, size));
@@ -104,7 +112,8 @@ TEST_F(PicturePack, TruncatedPackGivesNoPicture) {
     }
 }
 
-TEST_F(PicturePack, MissingPackIsNotFound) {
+TEST_F(PicturePack, MissingPackIsNotFound)
+{
     EXPECT_EQ(LoadPackedPicture(dialogs, root + "/none.bin", 0).result, ENOENT);
 }
 

@@ -15,7 +15,8 @@ using testing::LogLines;
 
 class RunLog : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         game = root + "/Game";
         platform::makeDir(game);
@@ -28,7 +29,8 @@ protected:
     std::string game;
 };
 
-TEST_F(RunLog, HeaderIsExact) {
+TEST_F(RunLog, HeaderIsExact)
+{
     Register();
     const auto lines = LogLines(LogText());
     ASSERT_EQ(lines.size(), 10u) << LogText();  // the category 4 line is not among them
@@ -52,12 +54,14 @@ TEST_F(RunLog, HeaderIsExact) {
     EXPECT_EQ(LowerText(platform::currentDirectory()), LowerText(game));
 }
 
-TEST_F(RunLog, TemporaryFileTestLeavesNothingBehind) {
+TEST_F(RunLog, TemporaryFileTestLeavesNothingBehind)
+{
     Register();
     EXPECT_TRUE(platform::listFolder(root + "/tmp", "*", platform::ListKind::Both).empty());
 }
 
-TEST_F(RunLog, TemporaryFileTestReportsTheErrorNumber) {
+TEST_F(RunLog, TemporaryFileTestReportsTheErrorNumber)
+{
     setenv("TMPDIR", (root + "/no-such-folder").c_str(), 1);
     Register();
     const auto lines = LogLines(LogText());
@@ -65,7 +69,8 @@ TEST_F(RunLog, TemporaryFileTestReportsTheErrorNumber) {
     EXPECT_EQ(lines[9], "Temporary file read/write test failed (code E2)");
 }
 
-TEST_F(RunLog, SecondRunLeavesExactlyOnePriorLog) {
+TEST_F(RunLog, SecondRunLeavesExactlyOnePriorLog)
+{
     Register();
     WriteLog("first run");
     const std::string firstLog = LogText();
@@ -89,7 +94,8 @@ TEST_F(RunLog, SecondRunLeavesExactlyOnePriorLog) {
     EXPECT_EQ(Read(game + "/ostrand/startup.prior.log").find("first run"), std::string::npos);
 }
 
-TEST_F(RunLog, PriorLogThatCannotBeReplacedIsNoted) {
+TEST_F(RunLog, PriorLogThatCannotBeReplacedIsNoted)
+{
     Register();
     ResetRunLog();
     Write(game + "/ostrand/startup.prior.log", "locked");
@@ -100,7 +106,8 @@ TEST_F(RunLog, PriorLogThatCannotBeReplacedIsNoted) {
     EXPECT_EQ(lines[8], "Unable to backup prior startup.log");
 }
 
-TEST_F(RunLog, CategoriesFollowTheRegisteredLetters) {
+TEST_F(RunLog, CategoriesFollowTheRegisteredLetters)
+{
     Register();
     const std::size_t headerSize = LogText().size();
     for (int category = 0; category <= 5; ++category) {
@@ -113,7 +120,8 @@ TEST_F(RunLog, CategoriesFollowTheRegisteredLetters) {
     EXPECT_EQ(LogText().substr(headerSize), "line 0\r\n> line 2\r\n> line 3\r\n> \r\n");
 }
 
-TEST_F(RunLog, AllLettersOpenCategoriesOneToFour) {
+TEST_F(RunLog, AllLettersOpenCategoriesOneToFour)
+{
     RegisterProject(dialogs, LowerText(game), LowerText(game) + "/ostrand", true, "NSVP");
     const auto lines = LogLines(LogText());
     ASSERT_EQ(lines.size(), 11u);
@@ -126,28 +134,32 @@ TEST_F(RunLog, AllLettersOpenCategoriesOneToFour) {
     EXPECT_EQ(LogText().substr(size), "> net\r\n");
 }
 
-TEST_F(RunLog, NothingIsWrittenWhenDisabledOrUnregistered) {
+TEST_F(RunLog, NothingIsWrittenWhenDisabledOrUnregistered)
+{
     WriteLog("before registration");
     RegisterProject(dialogs, LowerText(game), LowerText(game) + "/ostrand", false, "SV");
     WriteLog("disabled");
     EXPECT_FALSE(platform::exists(game + "/ostrand/startup.log"));
 }
 
-TEST_F(RunLog, EmptyFoldersFallBackToTheProgramFolder) {
+TEST_F(RunLog, EmptyFoldersFallBackToTheProgramFolder)
+{
     RegisterProject(dialogs, "", "", true, "SV");
     const auto lines = LogLines(Read(game + "/startup.log"));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[7], "Setting Path: Current [" + LowerText(game) + "/]");
 }
 
-TEST_F(RunLog, SecondRegistrationIsRefusedAndEndsTheProcess) {
+TEST_F(RunLog, SecondRegistrationIsRefusedAndEndsTheProcess)
+{
     Register();
     Register();
     EXPECT_EQ(dialogs.plainMessages, std::vector<std::string>{"Project already registered!"});
     EXPECT_EQ(exitCodes.size(), 1u);
 }
 
-TEST_F(RunLog, UnsetColourSchemeEndsTheProcess) {
+TEST_F(RunLog, UnsetColourSchemeEndsTheProcess)
+{
     SetColourScheme(ColourScheme{});
     Register();
     EXPECT_EQ(dialogs.plainMessages, std::vector<std::string>{"Color scheme not initialized"});
@@ -155,7 +167,8 @@ TEST_F(RunLog, UnsetColourSchemeEndsTheProcess) {
     EXPECT_FALSE(platform::exists(game + "/ostrand/startup.log"));
 }
 
-TEST_F(RunLog, TerminateApplicationClosesWindowsWritesTheClosingLinesAndEnds) {
+TEST_F(RunLog, TerminateApplicationClosesWindowsWritesTheClosingLinesAndEnds)
+{
     Register();
     const std::size_t size = LogText().size();
     TerminateApplication(dialogs);

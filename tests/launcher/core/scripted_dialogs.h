@@ -28,16 +28,18 @@ public:
     std::function<void()> onCloseAllWindows;  // a window's close handler, when a test needs one
 
     int messageBox(const std::string& text, const std::string& title, int kind, bool showHint,
-                   const std::string&) override {
+                   const std::string&) override
+    {
         boxes.push_back({text, title, kind, showHint});
         events.push_back("box " + title);
-        if (answers.empty()) return kAnswerOk;
+        if (answers.empty())
+            return kAnswerOk;
         const int answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    int selectionBox(const std::string&, const std::string&, const std::string& title,
-                     const std::string&) override {
+    int selectionBox(const std::string&, const std::string&, const std::string& title, const std::string&) override
+    {
         events.push_back("selection " + title);
         return 0;
     }
@@ -46,15 +48,19 @@ public:
     void waitDown() override { events.push_back("waitDown"); }
     void plainMessage(const std::string& text) override { plainMessages.push_back(text); }
     void processEvents() override { ++eventsProcessed; }
-    void closeAllWindows() override {
+    void closeAllWindows() override
+    {
         ++windowsClosed;
         events.push_back("closeAllWindows");
-        if (onCloseAllWindows) onCloseAllWindows();
+        if (onCloseAllWindows)
+            onCloseAllWindows();
     }
 
-    std::vector<std::string> titles() const {
+    std::vector<std::string> titles() const
+    {
         std::vector<std::string> out;
-        for (const auto& box : boxes) out.push_back(box.title);
+        for (const auto& box : boxes)
+            out.push_back(box.title);
         return out;
     }
 };

@@ -10,23 +10,27 @@
 namespace ost {
 namespace {
 
-std::string RandomRecord(unsigned seed) {
+std::string RandomRecord(unsigned seed)
+{
     std::mt19937 random(seed);
     std::string bytes(kSettingsRecordSize, '\0');
-    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    for (char& b : bytes)
+        b = static_cast<char>(random() & 0xFF);
     bytes[998] = static_cast<char>(200);  // FormatVersion 200
     bytes[999] = 0;
     return bytes;
 }
 
-TEST(SettingsRecord, EveryByteSurvivesDecodeAndEncode) {
+TEST(SettingsRecord, EveryByteSurvivesDecodeAndEncode)
+{
     for (unsigned seed = 1; seed <= 20; ++seed) {
         const std::string bytes = RandomRecord(seed);
         EXPECT_EQ(EncodeSettings(DecodeSettings(bytes)), bytes) << "seed " << seed;
     }
 }
 
-TEST(SettingsRecord, FieldsSitAtTheirOffsetsLittleEndian) {
+TEST(SettingsRecord, FieldsSitAtTheirOffsetsLittleEndian)
+{
     LauncherSettings s;
     s.Marker = 1;
     s.Renderer = 0x0102;
@@ -61,7 +65,8 @@ TEST(SettingsRecord, FieldsSitAtTheirOffsetsLittleEndian) {
     EXPECT_TRUE(r.ok());
 }
 
-TEST(SettingsRecord, PlayerNameIsPaddedOrCutToFifteen) {
+TEST(SettingsRecord, PlayerNameIsPaddedOrCutToFifteen)
+{
     LauncherSettings s;
     s.PlayerName.assign("ExactlyFifteen!");
     EXPECT_EQ(s.PlayerName.view(), "ExactlyFifteen!");
@@ -71,20 +76,22 @@ TEST(SettingsRecord, PlayerNameIsPaddedOrCutToFifteen) {
     EXPECT_EQ(s.PlayerName.view(), "ab             ");
 }
 
-TEST(SettingsRecord, ShortBufferReadsAsZeros) {
+TEST(SettingsRecord, ShortBufferReadsAsZeros)
+{
     const LauncherSettings s = DecodeSettings(std::string("\x05\x00\xff", 3));
     EXPECT_EQ(s.Marker, 5);
     EXPECT_EQ(s.Reserved1.bytes[0], '\xff');
     EXPECT_EQ(s.FormatVersion, 0);
 }
 
-TEST(OptionCycles, WrapAndClamp) {
+TEST(OptionCycles, WrapAndClamp)
+{
     struct Case {
         std::int16_t value, maximum, expected;
     };
-    for (const Case c : {Case{7, option_max::Resolution, 0}, Case{-1, option_max::ConnectType, 2},
-                         Case{4, option_max::Resolution, 4}, Case{0, option_max::Memory, 0},
-                         Case{-32768, option_max::FieldOfVision, 3}, Case{2, option_max::Renderer, 0}})
+    for (const Case c :
+         {Case{7, option_max::Resolution, 0}, Case{-1, option_max::ConnectType, 2}, Case{4, option_max::Resolution, 4},
+          Case{0, option_max::Memory, 0}, Case{-32768, option_max::FieldOfVision, 3}, Case{2, option_max::Renderer, 0}})
         EXPECT_EQ(NormaliseOption(c.value, c.maximum), c.expected) << c.value << " max " << c.maximum;
 
     LauncherSettings s;
@@ -100,7 +107,8 @@ TEST(OptionCycles, WrapAndClamp) {
 
 class SettingsFile : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         SetGameFolder(root);
         platform::makeDir(root + "/ostrand");
@@ -109,7 +117,8 @@ protected:
     std::string path;
 };
 
-TEST_F(SettingsFile, DefaultsWithoutAFileAndNoMessage) {
+TEST_F(SettingsFile, DefaultsWithoutAFileAndNoMessage)
+{
     CurrentSettings().Renderer = 1;
     EXPECT_FALSE(SettingsFileExists());
     LoadSettings(dialogs);
@@ -121,7 +130,8 @@ TEST_F(SettingsFile, DefaultsWithoutAFileAndNoMessage) {
     EXPECT_EQ(EncodeSettings(CurrentSettings()), expected);
 }
 
-TEST_F(SettingsFile, SaveThenLoadIsByteForByte) {
+TEST_F(SettingsFile, SaveThenLoadIsByteForByte)
+{
     const std::string bytes = RandomRecord(42);
     CurrentSettings() = DecodeSettings(bytes);
     SaveSettings();
@@ -132,7 +142,8 @@ TEST_F(SettingsFile, SaveThenLoadIsByteForByte) {
     EXPECT_EQ(EncodeSettings(CurrentSettings()), bytes);
 }
 
-TEST_F(SettingsFile, WrongFormatVersionResetsAfterTheOutOfDateBoxAndIsWrittenBack) {
+TEST_F(SettingsFile, WrongFormatVersionResetsAfterTheOutOfDateBoxAndIsWrittenBack)
+{
     std::string bytes = RandomRecord(7);
     bytes[998] = static_cast<char>(199);
     Write(path, bytes);
@@ -150,14 +161,16 @@ TEST_F(SettingsFile, WrongFormatVersionResetsAfterTheOutOfDateBoxAndIsWrittenBac
     EXPECT_EQ(Read(path), EncodeSettings(CurrentSettings()));
 }
 
-TEST_F(SettingsFile, ZeroLengthFileIsAnOutOfDateFormat) {
+TEST_F(SettingsFile, ZeroLengthFileIsAnOutOfDateFormat)
+{
     Write(path, "");
     LoadSettings(dialogs);
     ASSERT_EQ(dialogs.titles(), std::vector<std::string>{"Updating To New Format - Resetting To Defaults"});
     EXPECT_EQ(CurrentSettings().FormatVersion, 200);
 }
 
-TEST_F(SettingsFile, LongerFileReadsItsFirstRecordAndSavingRewritesOnlyThat) {
+TEST_F(SettingsFile, LongerFileReadsItsFirstRecordAndSavingRewritesOnlyThat)
+{
     const std::string bytes = RandomRecord(3);
     Write(path, bytes + std::string(500, 'x'));
     LoadSettings(dialogs);
@@ -169,7 +182,8 @@ TEST_F(SettingsFile, LongerFileReadsItsFirstRecordAndSavingRewritesOnlyThat) {
     EXPECT_EQ(Read(path), EncodeSettings(CurrentSettings()) + std::string(500, 'x'));
 }
 
-TEST_F(SettingsFile, UnreadableFileResetsAfterTheUnableToLoadBox) {
+TEST_F(SettingsFile, UnreadableFileResetsAfterTheUnableToLoadBox)
+{
     platform::makeDir(path);  // a folder where the record should be
     CurrentSettings().Renderer = 1;
     LoadSettings(dialogs);
@@ -182,7 +196,8 @@ TEST_F(SettingsFile, UnreadableFileResetsAfterTheUnableToLoadBox) {
     EXPECT_EQ(CurrentSettings().FormatVersion, 200);
 }
 
-TEST_F(SettingsFile, SaveFailureIsSilentAndKeepsTheRecordInMemory) {
+TEST_F(SettingsFile, SaveFailureIsSilentAndKeepsTheRecordInMemory)
+{
     const std::string old = RandomRecord(5);
     Write(path, old);
     platform::setReadOnly(path, true);

@@ -19,12 +19,14 @@ using testing::ShownBox;
 
 class Startup : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         game = root + "/Quake";
         lowerGame = LowerText(game);
         platform::makeDir(game);
-        for (const char* dir : {"/ostrand", "/ostrand/stamps"}) platform::makeDir(game + dir);
+        for (const char* dir : {"/ostrand", "/ostrand/stamps"})
+            platform::makeDir(game + dir);
         Write(game + "/ostrand.exe", "program");
         for (const char* file : {"/glvarn.exe", "/wqvarn.exe", "/glquake.exe", "/winquake.exe", "/ostrand/ostdata.bin",
                                  "/ostrand/dzip.exe", "/ostrand/stamps/ostrand.stmpak"})
@@ -58,9 +60,11 @@ protected:
         };
     }
 
-    static std::string RandomRecordWithVersion() {
+    static std::string RandomRecordWithVersion()
+    {
         std::string bytes(1000, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);
         bytes[0] = 0;  // Marker
         bytes[1] = 0;
         bytes[24] = 0;  // ConnectType 0
@@ -69,7 +73,8 @@ protected:
         bytes[999] = 0;
         return bytes;
     }
-    void SetConnectType(std::int16_t type) {
+    void SetConnectType(std::int16_t type)
+    {
         settings[24] = static_cast<char>(type & 0xFF);
         settings[25] = static_cast<char>((type >> 8) & 0xFF);
         Write(game + "/ostrand/settings.rec", settings);
@@ -78,12 +83,14 @@ protected:
     int Run(const std::string& arguments) { return RunLauncherAs(dialogs, game + "/ostrand.exe", arguments); }
     std::string LogText() { return Read(game + "/ostrand/startup.log"); }
     std::vector<std::string> Lines() { return LogLines(LogText()); }
-    bool Logged(const std::string& line) {
+    bool Logged(const std::string& line)
+    {
         const auto lines = Lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     // Position of a call in the recorded order, or -1.
-    int At(const std::string& call) {
+    int At(const std::string& call)
+    {
         const auto it = std::find(calls.begin(), calls.end(), call);
         return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
     }
@@ -92,7 +99,8 @@ protected:
     std::vector<std::string> calls;
 };
 
-TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes) {
+TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes)
+{
     EXPECT_EQ(Run(""), 0);
     const auto lines = Lines();
     const std::string stars(60, '*');
@@ -112,8 +120,8 @@ TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes) {
         "Required file \"" + lowerGame + "/wqvarn.exe\" found. [Filesize = 501]",
         "Required file \"" + lowerGame + "/glquake.exe\" found. [Filesize = 501]",
         "Required file \"" + lowerGame + "/winquake.exe\" found. [Filesize = 501]",
-        "Required file \"" + FreeImageLibraryPath() + "\" found. [Filesize = " +
-            std::to_string(*platform::fileSize(FreeImageLibraryPath())) + "]",
+        "Required file \"" + FreeImageLibraryPath() +
+            "\" found. [Filesize = " + std::to_string(*platform::fileSize(FreeImageLibraryPath())) + "]",
         "Required file \"" + lowerGame + "/ostrand/ostdata.bin\" found. [Filesize = 501]",
         "Required file \"" + lowerGame + "/ostrand/dzip.exe\" found. [Filesize = 501]",
         "Required file \"" + lowerGame + "/ostrand/stamps/ostrand.stmpak\" found. [Filesize = 501]",
@@ -128,16 +136,17 @@ TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes) {
     };
     EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(expected.size()), lines.end()), expected);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(dialogs.events, (std::vector<std::string>{"waitUp Checking system info ...", "waitDown", "closeAllWindows"}));
+    EXPECT_EQ(dialogs.events,
+              (std::vector<std::string>{"waitUp Checking system info ...", "waitDown", "closeAllWindows"}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 
     std::string expectedRecord = settings;
     expectedRecord[0] = 1;  // Marker
     EXPECT_EQ(Read(game + "/ostrand/settings.rec"), expectedRecord);
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"worker", "stamp ostrand.exe ostrand.exe " + lowerGame + "/ostrand/stamps/",
-                                               "lists", "screenshots", "demos", "association", "registry", "sysinfo",
-                                               "updates"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "worker", "stamp ostrand.exe ostrand.exe " + lowerGame + "/ostrand/stamps/", "lists",
+                         "screenshots", "demos", "association", "registry", "sysinfo", "updates"}));
     EXPECT_EQ(ost::Startup().stampsPackPath, lowerGame + "/ostrand/stamps/ostrand.stmpak");
     EXPECT_EQ(ost::Startup().picturePackPath, lowerGame + "/ostrand/ostdata.bin");
     EXPECT_EQ(ost::Startup().system.displayAdapter, "Stand-in Adapter");
@@ -146,7 +155,8 @@ TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes) {
         EXPECT_TRUE(platform::isDirectory(game + "/" + f)) << f;
 }
 
-TEST_F(Startup, MainWindowHookTakesOverAtTheEnd) {
+TEST_F(Startup, MainWindowHookTakesOverAtTheEnd)
+{
     LauncherHooks().showMainWindow = [this] {
         calls.push_back("window");
         return 7;
@@ -157,7 +167,8 @@ TEST_F(Startup, MainWindowHookTakesOverAtTheEnd) {
     EXPECT_FALSE(Logged("Saving settings."));
 }
 
-TEST_F(Startup, FinishingTwiceStartsThePendingEngineOnce) {
+TEST_F(Startup, FinishingTwiceStartsThePendingEngineOnce)
+{
     // The main window's close handler finishes too, and closing every window runs it.
     dialogs.onCloseAllWindows = [this] { FinishAndExit(dialogs); };
     Run("pellix|+exec pellix.cfg");
@@ -174,7 +185,8 @@ TEST_F(Startup, FinishingTwiceStartsThePendingEngineOnce) {
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
-TEST_F(Startup, RequiredFileOfExactly500BytesCountsAsMissing) {
+TEST_F(Startup, RequiredFileOfExactly500BytesCountsAsMissing)
+{
     Write(game + "/wqvarn.exe", std::string(500, 'x'));
     platform::removeFile(game + "/ostrand/dzip.exe");
     Run("");
@@ -190,13 +202,15 @@ TEST_F(Startup, RequiredFileOfExactly500BytesCountsAsMissing) {
     EXPECT_TRUE(Logged("Startup process complete ..."));  // start-up goes on
 }
 
-TEST_F(Startup, EnginesAreFoundWhateverTheirCase) {
+TEST_F(Startup, EnginesAreFoundWhateverTheirCase)
+{
     platform::renameFile(game + "/glvarn.exe", game + "/GLVarn.EXE");
     Run("");
     EXPECT_TRUE(Logged("Required file \"" + lowerGame + "/glvarn.exe\" found. [Filesize = 501]"));
 }
 
-TEST_F(Startup, DecliningTheJpgNoticeLeavesNoSettingsAndAsksAgainNextTime) {
+TEST_F(Startup, DecliningTheJpgNoticeLeavesNoSettingsAndAsksAgainNextTime)
+{
     platform::removeFile(game + "/ostrand/settings.rec");
     for (int answer : {kAnswerNo, kAnswerCancel}) {
         ResetRunLog();
@@ -226,31 +240,35 @@ TEST_F(Startup, DecliningTheJpgNoticeLeavesNoSettingsAndAsksAgainNextTime) {
         EXPECT_FALSE(platform::exists(game + "/ostrand/settings.rec"));
         EXPECT_EQ(exitCodes, std::vector<int>{0});
     }
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg  "
-                                                                             "+exec pellix.cfg"),
+    EXPECT_EQ(std::count(calls.begin(), calls.end(),
+                         "engine " + lowerGame +
+                             "/glvarn.exe -iplog +exec boost.cfg  "
+                             "+exec pellix.cfg"),
               0);
 }
 
-TEST_F(Startup, AcceptingTheNoticesWritesDefaults) {
+TEST_F(Startup, AcceptingTheNoticesWritesDefaults)
+{
     platform::removeFile(game + "/ostrand/settings.rec");
     dialogs.answers = {kAnswerOk, kAnswerYes};
     Run("");
     EXPECT_EQ(ost::Startup().firstUseAnswer, kAnswerYes);
     const std::string saved = Read(game + "/ostrand/settings.rec");
     ASSERT_EQ(saved.size(), 1000u);
-    EXPECT_EQ(saved[0], 1);     // Marker
-    EXPECT_EQ(saved[16], 10);   // GammaStep
+    EXPECT_EQ(saved[0], 1);    // Marker
+    EXPECT_EQ(saved[16], 10);  // GammaStep
     EXPECT_EQ(saved.substr(50, 15), "Teh Play3r     ");
 }
 
 struct JoinCase {
     std::int16_t connectType;
-    const char* after;   // the last hook that runs before the join, or "" for the main window
+    const char* after;  // the last hook that runs before the join, or "" for the main window
 };
 
 class JoinRequest : public Startup, public ::testing::WithParamInterface<JoinCase> {};
 
-TEST_P(JoinRequest, HappensAtThePointItsConnectionNeeds) {
+TEST_P(JoinRequest, HappensAtThePointItsConnectionNeeds)
+{
     SetConnectType(GetParam().connectType);
     Run(" PELLIX | +EXEC Pellix.cfg ");
     const std::string engine = "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg  +exec pellix.cfg";
@@ -275,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(ConnectTypes, JoinRequest,
                          ::testing::Values(JoinCase{0, "lists"}, JoinCase{2, "sysinfo"}, JoinCase{1, "updates"},
                                            JoinCase{3, ""}, JoinCase{-1, ""}));
 
-TEST_F(Startup, DemoWordHandsTheArgumentToTheDemoHandling) {
+TEST_F(Startup, DemoWordHandsTheArgumentToTheDemoHandling)
+{
     std::string argument;
     LauncherHooks().runDemoCommand = [&](const std::string& a) {
         argument = a;
@@ -291,14 +310,16 @@ TEST_F(Startup, DemoWordHandsTheArgumentToTheDemoHandling) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '*'), 60 * 4);  // header and one set of closing lines
 }
 
-TEST_F(Startup, DemoWordWithoutDemoHandlingJustEnds) {
+TEST_F(Startup, DemoWordWithoutDemoHandlingJustEnds)
+{
     Run("demo|/x.dem");
     EXPECT_EQ(At("screenshots"), -1);
     EXPECT_EQ(Lines().back(), std::string(60, '*'));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
-TEST_F(Startup, SecondInstanceEndsAtOnceWithoutTouchingAnything) {
+TEST_F(Startup, SecondInstanceEndsAtOnceWithoutTouchingAnything)
+{
     platform::SingleInstance first("ostrand");
     ASSERT_TRUE(first.isFirst());
     for (const char* arguments : {"", "pellix|+exec pellix.cfg", "demo|/x.dem"}) {
@@ -312,7 +333,8 @@ TEST_F(Startup, SecondInstanceEndsAtOnceWithoutTouchingAnything) {
     EXPECT_EQ(Read(game + "/ostrand/settings.rec"), settings);
 }
 
-TEST_F(Startup, MapPackNeedsBothFiles) {
+TEST_F(Startup, MapPackNeedsBothFiles)
+{
     platform::makeDir(game + "/halvorn");
     Write(game + "/halvorn/progs.dat", "progs");
     Run("");
@@ -332,7 +354,8 @@ TEST_F(Startup, MapPackNeedsBothFiles) {
     EXPECT_TRUE(Logged("Halvorn detected."));
 }
 
-TEST_F(Startup, NoReclaimFileSkipsTheDemoAssociation) {
+TEST_F(Startup, NoReclaimFileSkipsTheDemoAssociation)
+{
     Write(game + "/ost-noreclaim.txt", "");
     Run("");
     EXPECT_EQ(At("association"), -1);
@@ -341,17 +364,21 @@ TEST_F(Startup, NoReclaimFileSkipsTheDemoAssociation) {
 
 class OpenGl32 : public Startup {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Startup::SetUp();
         Write(game + "/OpenGL32.DLL", "old driver");
     }
-    const ShownBox* Box(const std::string& title) {
+    const ShownBox* Box(const std::string& title)
+    {
         for (const auto& box : dialogs.boxes)
-            if (box.title == title) return &box;
+            if (box.title == title)
+                return &box;
         return nullptr;
     }
 };
-TEST_F(OpenGl32, YesRenamesTheFile) {
+TEST_F(OpenGl32, YesRenamesTheFile)
+{
     dialogs.answers = {kAnswerYes};
     Run("");
     const ShownBox* ask = Box("Rename of Obsolete File Requested");
@@ -369,21 +396,24 @@ TEST_F(OpenGl32, YesRenamesTheFile) {
     EXPECT_LT(At("sysinfo"), At("updates"));
 }
 
-TEST_F(OpenGl32, ExistingOldFileMakesTheRenameFail) {
+TEST_F(OpenGl32, ExistingOldFileMakesTheRenameFail)
+{
     Write(game + "/opengl32.old", "older");
     dialogs.answers = {kAnswerYes};
     Run("");
     ASSERT_NE(Box("Rename Unsuccessful"), nullptr);
     EXPECT_EQ(Box("Rename Unsuccessful")->text, "There was an error attempting to rename OpenGL32.dll \\n\\n" +
-                                                   lowerGame + "/opengl32.dll\\n\\n It is recommended that you "
-                                                               "manually rename the file.");
+                                                    lowerGame +
+                                                    "/opengl32.dll\\n\\n It is recommended that you "
+                                                    "manually rename the file.");
     EXPECT_EQ(Box("Rename Unsuccessful")->kind, kKindOkCancel);
     EXPECT_TRUE(Logged("OpenGL32.dll rename failed."));
     EXPECT_EQ(Read(game + "/opengl32.old"), "older");
     EXPECT_TRUE(Logged("Startup process complete ..."));
 }
 
-TEST_F(OpenGl32, NoKeepsTheFile) {
+TEST_F(OpenGl32, NoKeepsTheFile)
+{
     dialogs.answers = {kAnswerNo};
     Run("");
     EXPECT_TRUE(Logged("User declined to rename OpenGL32.dll."));
@@ -398,7 +428,8 @@ struct SplitCase {
 
 class CommandSplit : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(CommandSplit, WordAndArgument) {
+TEST_P(CommandSplit, WordAndArgument)
+{
     const CommandText c = SplitCommandText(GetParam().given);
     EXPECT_EQ(c.word, GetParam().word);
     EXPECT_EQ(c.argument, GetParam().argument);
@@ -410,12 +441,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandSplit,
                                            SplitCase{"pellix | +exec pellix.cfg", "pellix", "+exec pellix.cfg"},
                                            SplitCase{"pellix|a|b", "pellix", "a|b"},
                                            SplitCase{"connect|1.2.3.4", "connect", "1.2.3.4"},
-                                           SplitCase{"  |  ", "", ""},
-                                           SplitCase{"", "", ""}));
+                                           SplitCase{"  |  ", "", ""}, SplitCase{"", "", ""}));
 
 class CopyInto : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         platform::makeDir(root + "/downloads");
         platform::makeDir(root + "/acquired");
@@ -423,7 +454,8 @@ protected:
     }
 };
 
-TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile) {
+TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile)
+{
     const std::string acquired = LowerText(root) + "/acquired/";
     EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
     EXPECT_EQ(Read(root + "/acquired/demo.dz"), "archive");
@@ -441,7 +473,8 @@ TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile) {
     EXPECT_TRUE(exitCodes.empty());
 }
 
-TEST_F(CopyInto, ANameThatIsOnlyABracketedPartKeepsIt) {
+TEST_F(CopyInto, ANameThatIsOnlyABracketedPartKeepsIt)
+{
     Write(root + "/downloads/[1]", "bare");
     const std::string target = CopyIntoFolder(dialogs, root + "/downloads/[1]", root + "/acquired");
     EXPECT_EQ(target, LowerText(root) + "/acquired/[1]");
@@ -449,7 +482,8 @@ TEST_F(CopyInto, ANameThatIsOnlyABracketedPartKeepsIt) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(CopyInto, FailedCopyShowsEndSessionAndFinishes) {
+TEST_F(CopyInto, FailedCopyShowsEndSessionAndFinishes)
+{
     EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/Demo[1].dz", root + "/no-such-folder"), "");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "File copy failed");

@@ -19,22 +19,16 @@ struct TextCase {
 };
 
 class CpuSpeed : public ::testing::TestWithParam<TextCase> {};
-TEST_P(CpuSpeed, Text) {
-    EXPECT_EQ(CpuSpeedText(static_cast<long>(GetParam().value)), GetParam().text);
-}
+TEST_P(CpuSpeed, Text) { EXPECT_EQ(CpuSpeedText(static_cast<long>(GetParam().value)), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(Table, CpuSpeed,
                          ::testing::Values(TextCase{0, "(Undetected)"}, TextCase{933, "933 MHz (Megahertz)"},
-                                           TextCase{999, "999 MHz (Megahertz)"},
-                                           TextCase{1000, "1.0 GHz (Gigahertz)"},
-                                           TextCase{1949, "1.0 GHz (Gigahertz)"},
-                                           TextCase{1950, "2.0 GHz (Gigahertz)"},
+                                           TextCase{999, "999 MHz (Megahertz)"}, TextCase{1000, "1.0 GHz (Gigahertz)"},
+                                           TextCase{1949, "1.0 GHz (Gigahertz)"}, TextCase{1950, "2.0 GHz (Gigahertz)"},
                                            TextCase{2400, "2.0 GHz (Gigahertz)"},
                                            TextCase{3450, "3.0 GHz (Gigahertz)"}));
 
 class Kbytes : public ::testing::TestWithParam<TextCase> {};
-TEST_P(Kbytes, Text) {
-    EXPECT_EQ(KbytesText(static_cast<std::uint64_t>(GetParam().value)), GetParam().text);
-}
+TEST_P(Kbytes, Text) { EXPECT_EQ(KbytesText(static_cast<std::uint64_t>(GetParam().value)), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(Table, Kbytes,
                          ::testing::Values(TextCase{0, " Kbytes"}, TextCase{1024, "1 Kbytes"},
                                            TextCase{1535, "1 Kbytes"}, TextCase{1536, "2 Kbytes"},
@@ -43,21 +37,30 @@ INSTANTIATE_TEST_SUITE_P(Table, Kbytes,
                                            TextCase{1024LL * 16330012, "16,330,012 Kbytes"},
                                            TextCase{1024LL * 1234567890123, "1,234,567,890,123 Kbytes"}));
 
-TEST(SystemTexts, MemoryLoad) {
+TEST(SystemTexts, MemoryLoad)
+{
     EXPECT_EQ(MemoryLoadText(42), "42 % used");
     EXPECT_EQ(MemoryLoadText(100), "100 % used");
     EXPECT_EQ(MemoryLoadText(0), " % used");  // the pattern's digit places are all optional
 }
 
-TEST(SystemTexts, DisplayModeAndColour) {
+TEST(SystemTexts, DisplayModeAndColour)
+{
     EXPECT_EQ(DisplayModeText(1024, 768, 32), "1024x768x32 bpp");
-    const std::pair<int, const char*> colours[] = {{4, "(16 Color)"},   {8, "(256 Color)"},   {16, "(High Color)"},
-                                                   {24, "(True Color)"}, {32, "(True Color)"}, {15, ""},
-                                                   {30, ""},             {0, ""}};
-    for (const auto& [bits, text] : colours) EXPECT_EQ(ColourSettingText(bits), text) << bits;
+    const std::pair<int, const char*> colours[] = {{4, "(16 Color)"},
+                                                   {8, "(256 Color)"},
+                                                   {16, "(High Color)"},
+                                                   {24, "(True Color)"},
+                                                   {32, "(True Color)"},
+                                                   {15, ""},
+                                                   {30, ""},
+                                                   {0, ""}};
+    for (const auto& [bits, text] : colours)
+        EXPECT_EQ(ColourSettingText(bits), text) << bits;
 }
 
-TEST(SystemTexts, DefaultGateway) {
+TEST(SystemTexts, DefaultGateway)
+{
     EXPECT_EQ(DefaultGatewayOf("192.168.0.7"), "192.168.0.1");
     EXPECT_EQ(DefaultGatewayOf("192.168.10.254"), "192.168.10.1");
     EXPECT_EQ(DefaultGatewayOf("10.0.0.5"), "(unknown)");
@@ -67,7 +70,8 @@ TEST(SystemTexts, DefaultGateway) {
     EXPECT_EQ(DefaultGatewayOf("192"), "(unknown)");
 }
 
-TEST(SystemTexts, ProcessNames) {
+TEST(SystemTexts, ProcessNames)
+{
     EXPECT_EQ(ProcessNameOf("bash"), "bash");
     EXPECT_EQ(ProcessNameOf(std::string("init\0junk", 9)), "init");
     EXPECT_EQ(ProcessNameOf("[System Process]"), "System Process");
@@ -77,16 +81,17 @@ TEST(SystemTexts, ProcessNames) {
     EXPECT_EQ(ProcessLine(100, "sh"), "100) sh");
 }
 
-TEST(SystemTexts, LabelledLineKeepsTheValueInColumn26) {
-    EXPECT_EQ(LabelledLine("CPU Clock Speed", "2.0 GHz (Gigahertz)"),
-              "CPU Clock Speed          2.0 GHz (Gigahertz)");
+TEST(SystemTexts, LabelledLineKeepsTheValueInColumn26)
+{
+    EXPECT_EQ(LabelledLine("CPU Clock Speed", "2.0 GHz (Gigahertz)"), "CPU Clock Speed          2.0 GHz (Gigahertz)");
     const std::string line = LabelledLine("A label much longer than twenty-five characters", "value");
     EXPECT_EQ(line, "A label much longer than value");
     EXPECT_EQ(LabelledLine("", "").size(), 25u);
     EXPECT_EQ(LabelledLine("x", std::string(300, 'v')), "x" + std::string(24, ' ') + std::string(255, 'v'));
 }
 
-TEST(SystemTexts, EnglishNames) {
+TEST(SystemTexts, EnglishNames)
+{
     EXPECT_EQ(EnglishLanguageName("en"), "English");
     EXPECT_EQ(EnglishLanguageName("de"), "German");
     EXPECT_EQ(EnglishCountryName("US"), "United States");
@@ -98,7 +103,8 @@ TEST(SystemTexts, EnglishNames) {
 
 class GatherSystemInfoTest : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         CurrentSystemInfo() = SystemInformation{};
         SetDisplayFactsProvider({});
@@ -109,23 +115,27 @@ protected:
         platform::makeDir(game);
         platform::makeDir(game + "/ostrand");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetDisplayFactsProvider({});
         CurrentSystemInfo() = SystemInformation{};
         CoreFixture::TearDown();
     }
-    std::vector<std::string> Register(const char* letters) {
+    std::vector<std::string> Register(const char* letters)
+    {
         RegisterProject(dialogs, game, game + "/ostrand", true, letters);
         return LogLines(Read(game + "/ostrand/startup.log"));
     }
-    std::vector<std::string> NewLines(std::size_t before) {
+    std::vector<std::string> NewLines(std::size_t before)
+    {
         auto lines = LogLines(Read(game + "/ostrand/startup.log"));
         return {lines.begin() + static_cast<long>(before), lines.end()};
     }
     std::string game;
 };
 
-TEST_F(GatherSystemInfoTest, SummaryUnderTheLaunchersLetters) {
+TEST_F(GatherSystemInfoTest, SummaryUnderTheLaunchersLetters)
+{
     SetDisplayFactsProvider([] { return DisplayFacts{1920, 1080, 24, 60, "Stand-in GL"}; });
     const std::size_t before = Register("SV").size();
     const SystemFacts facts = GatherSystemInfo();
@@ -178,7 +188,8 @@ TEST_F(GatherSystemInfoTest, SummaryUnderTheLaunchersLetters) {
     EXPECT_EQ(info.osText.back(), ')');
 }
 
-TEST_F(GatherSystemInfoTest, EveryCategoryAndNoDisplay) {
+TEST_F(GatherSystemInfoTest, EveryCategoryAndNoDisplay)
+{
     setenv("LC_ALL", "C", 1);
     const std::size_t before = Register("NSVP").size();
     CurrentSystemInfo().internetAddress = "203.0.113.7";  // from an earlier update reply of this run
@@ -197,9 +208,13 @@ TEST_F(GatherSystemInfoTest, EveryCategoryAndNoDisplay) {
     };
     const auto video = section("[Video Mode]");
     ASSERT_GE(lines.end() - video, 9);
-    const std::vector<std::string> emptyVideo = {"> Current Mode In Pixels   ", "> Primary Display Adapter  ",
-                                                 "> Resolution Width X       ", "> Resolution Height Y      ",
-                                                 "> Color Setting            ", "> Vertical Refresh         ", "> "};
+    const std::vector<std::string> emptyVideo = {"> Current Mode In Pixels   ",
+                                                 "> Primary Display Adapter  ",
+                                                 "> Resolution Width X       ",
+                                                 "> Resolution Height Y      ",
+                                                 "> Color Setting            ",
+                                                 "> Vertical Refresh         ",
+                                                 "> "};
     EXPECT_EQ(std::vector<std::string>(video + 2, video + 9), emptyVideo);
 
     const auto network = section("[Network]");

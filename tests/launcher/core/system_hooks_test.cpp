@@ -20,13 +20,15 @@ using testing::LogLines;
 
 class StartupWithUpdates : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         CurrentSystemInfo() = SystemInformation{};
         UpdateState() = UpdateCheckState{};
         SaveEnv(kUpdateAddressVariable);
         game = root + "/Quake";
-        for (const char* dir : {"", "/ostrand", "/ostrand/stamps"}) platform::makeDir(game + dir);
+        for (const char* dir : {"", "/ostrand", "/ostrand/stamps"})
+            platform::makeDir(game + dir);
         Write(game + "/ostrand.exe", "program");
         for (const char* file : {"/glvarn.exe", "/wqvarn.exe", "/glquake.exe", "/winquake.exe", "/ostrand/ostdata.bin",
                                  "/ostrand/dzip.exe", "/ostrand/stamps/ostrand.stmpak"})
@@ -47,13 +49,15 @@ protected:
             return 1234;
         };
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetDisplayFactsProvider({});
         CoreFixture::TearDown();
     }
 
     // A valid record; the last complete reply came earlier today.
-    void WriteRecord(std::int16_t connectType) {
+    void WriteRecord(std::int16_t connectType)
+    {
         LauncherSettings s;
         s.FormatVersion = kSettingsFormatVersion;
         s.ConnectType = connectType;
@@ -63,7 +67,8 @@ protected:
     }
     int Run(const std::string& arguments) { return RunLauncherAs(dialogs, game + "/ostrand.exe", arguments); }
     std::vector<std::string> Lines() { return LogLines(Read(game + "/ostrand/startup.log")); }
-    long At(const std::string& line) {
+    long At(const std::string& line)
+    {
         const auto lines = Lines();
         const auto it = std::find(lines.begin(), lines.end(), line);
         return it == lines.end() ? -1 : it - lines.begin();
@@ -75,7 +80,8 @@ protected:
     LauncherSettings record;
 };
 
-TEST_F(StartupWithUpdates, NetIpJoinAsksAgainAndGoesAfterTheCheck) {
+TEST_F(StartupWithUpdates, NetIpJoinAsksAgainAndGoesAfterTheCheck)
+{
     WriteRecord(1);
     EXPECT_EQ(Run("pellix|+exec pellix.cfg"), 0);
 
@@ -89,7 +95,7 @@ TEST_F(StartupWithUpdates, NetIpJoinAsksAgainAndGoesAfterTheCheck) {
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"New Version Available!"});
     const std::vector<std::string> events = {"waitUp Checking system info ...", "waitDown",
                                              "waitUp Checking for updates ...", "waitDown",
-                                             "box New Version Available!", "closeAllWindows"};
+                                             "box New Version Available!",      "closeAllWindows"};
     EXPECT_EQ(dialogs.events, events);
 
     const LauncherSettings saved = DecodeSettings(Read(game + "/ostrand/settings.rec"));
@@ -99,7 +105,8 @@ TEST_F(StartupWithUpdates, NetIpJoinAsksAgainAndGoesAfterTheCheck) {
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
-TEST_F(StartupWithUpdates, LocalIpJoinGoesBeforeTheCheck) {
+TEST_F(StartupWithUpdates, LocalIpJoinGoesBeforeTheCheck)
+{
     WriteRecord(2);
     EXPECT_EQ(Run("pellix|+exec pellix.cfg"), 0);
 
@@ -110,12 +117,13 @@ TEST_F(StartupWithUpdates, LocalIpJoinGoesBeforeTheCheck) {
     EXPECT_EQ(Startup().system.displayAdapter, "Stand-in GL (1)");
     // Only a real address is handed on; "(error)" stays a text of the summary.
     EXPECT_EQ(Startup().system.localIpAddress, platform::isDottedIpv4(info.localAddress) ? info.localAddress : "");
-    EXPECT_EQ(started, std::vector<std::string>{"glvarn.exe -ip [|" + Startup().system.localIpAddress +
-                                                "] +exec pellix.cfg"});
+    EXPECT_EQ(started,
+              std::vector<std::string>{"glvarn.exe -ip [|" + Startup().system.localIpAddress + "] +exec pellix.cfg"});
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(StartupWithUpdates, PlainStartChecksOnScheduleBeforeTheWindow) {
+TEST_F(StartupWithUpdates, PlainStartChecksOnScheduleBeforeTheWindow)
+{
     WriteRecord(0);
     EXPECT_EQ(Run(""), 0);
     EXPECT_TRUE(server.requestLines().empty());  // checked earlier today

@@ -21,9 +21,7 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.routine << "(\"" <<
 
 class PathRoutines : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathRoutines, GiveTheirExactResult) {
-    EXPECT_EQ(GetParam().apply(GetParam().input), GetParam().expected);
-}
+TEST_P(PathRoutines, GiveTheirExactResult) { EXPECT_EQ(GetParam().apply(GetParam().input), GetParam().expected); }
 
 const auto kWithSlash = [](const std::string& p) { return PathWithSlash(p); };
 const auto kWithoutSlash = [](const std::string& p) { return PathWithoutSlash(p); };
@@ -35,33 +33,35 @@ const auto kStripFirst = [](const std::string& p) { return StripExtension(p, tru
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathRoutines,
-    ::testing::Values(
-        PathCase{"PathWithSlash", kWithSlash, "/Quake", "/quake/"},
-        PathCase{"PathWithSlash", kWithSlash, "  /Quake/  ", "/quake/"},
-        PathCase{"PathWithSlash", kWithSlash, "/", "/"},
-        PathCase{"PathWithoutSlash", kWithoutSlash, "/", "/"},  // the root stays the root
-        PathCase{"PathWithoutSlash", kWithoutSlash, "/Quake/", "/quake"},
-        PathCase{"PathWithoutSlash", kWithoutSlash, " /quake ", "/quake"},
-        PathCase{"FileNameOf", kFileName, "/Quake/ID1/Demo.DEM", "demo.dem"},
-        PathCase{"FileNameOf", kFileName, "readme", "readme"},
-        PathCase{"FolderOf", kFolder, "/Quake/ID1/Demo.DEM", "/quake/id1/"},
-        PathCase{"FolderOf", kFolder, "readme", "readme"},
-        PathCase{"ExtensionOf", kExtension, "/q/demo.DEM", ".dem"},
-        PathCase{"ExtensionOf", kExtension, "readme", "readme"},  // no dot: the text itself
-        PathCase{"ExtensionOf", kExtension, "a.tar.gz", ".gz"},
-        PathCase{"StripExtension", kStripLast, "/q/a.tar.gz", "/q/a.tar"},
-        PathCase{"StripExtension", kStripFirst, "/q/a.tar.gz", "/q/a"},
-        PathCase{"StripExtension", kStripLast, "/q.1/readme", "/q.1/readme"},  // a dot in a folder is no extension
-        PathCase{"StripExtension", kStripFirst, "/q.1/readme", "/q.1/readme"},
-        PathCase{"StripExtension", kStripLast, "/q/GLQUAKE.EXE", "/q/glquake"}));
+    ::testing::Values(PathCase{"PathWithSlash", kWithSlash, "/Quake", "/quake/"},
+                      PathCase{"PathWithSlash", kWithSlash, "  /Quake/  ", "/quake/"},
+                      PathCase{"PathWithSlash", kWithSlash, "/", "/"},
+                      PathCase{"PathWithoutSlash", kWithoutSlash, "/", "/"},  // the root stays the root
+                      PathCase{"PathWithoutSlash", kWithoutSlash, "/Quake/", "/quake"},
+                      PathCase{"PathWithoutSlash", kWithoutSlash, " /quake ", "/quake"},
+                      PathCase{"FileNameOf", kFileName, "/Quake/ID1/Demo.DEM", "demo.dem"},
+                      PathCase{"FileNameOf", kFileName, "readme", "readme"},
+                      PathCase{"FolderOf", kFolder, "/Quake/ID1/Demo.DEM", "/quake/id1/"},
+                      PathCase{"FolderOf", kFolder, "readme", "readme"},
+                      PathCase{"ExtensionOf", kExtension, "/q/demo.DEM", ".dem"},
+                      PathCase{"ExtensionOf", kExtension, "readme", "readme"},  // no dot: the text itself
+                      PathCase{"ExtensionOf", kExtension, "a.tar.gz", ".gz"},
+                      PathCase{"StripExtension", kStripLast, "/q/a.tar.gz", "/q/a.tar"},
+                      PathCase{"StripExtension", kStripFirst, "/q/a.tar.gz", "/q/a"},
+                      PathCase{"StripExtension", kStripLast, "/q.1/readme",
+                               "/q.1/readme"},  // a dot in a folder is no extension
+                      PathCase{"StripExtension", kStripFirst, "/q.1/readme", "/q.1/readme"},
+                      PathCase{"StripExtension", kStripLast, "/q/GLQUAKE.EXE", "/q/glquake"}));
 
-TEST(PathRoutines, RelativePathCutsTheBaseWithItsSlash) {
+TEST(PathRoutines, RelativePathCutsTheBaseWithItsSlash)
+{
     EXPECT_EQ(RelativePath("/Quake/id1/sub/X.dem", "/quake/id1"), "sub/x.dem");
     EXPECT_EQ(RelativePath("/quake/id1/x.dem", "/quake/id1/"), "x.dem");
     EXPECT_EQ(RelativePath("/q", "/quake/id1"), "");
 }
 
-TEST(PathRoutines, IsPathUnderMeansInsideTheFolder) {
+TEST(PathRoutines, IsPathUnderMeansInsideTheFolder)
+{
     EXPECT_TRUE(IsPathUnder("/quake/id1/x/", "/Quake/ID1/"));
     EXPECT_TRUE(IsPathUnder("/quake/id1", "/quake/id1/"));
     EXPECT_TRUE(IsPathUnder("/quake/id1/", "/"));
@@ -70,24 +70,27 @@ TEST(PathRoutines, IsPathUnderMeansInsideTheFolder) {
     EXPECT_FALSE(IsPathUnder("/quake/id1x/", "/quake/id1"));
 }
 
-TEST(TextRoutines, TaggedValue) {
+TEST(TextRoutines, TaggedValue)
+{
     EXPECT_EQ(TaggedValue("version", "[version]1.2.3[/version]", "none"), "1.2.3");
     EXPECT_EQ(TaggedValue("VERSION", "x[version] 1.2 [/version]y", "none"), " 1.2 ");  // not trimmed
-    EXPECT_EQ(TaggedValue("version", "[Version]1.2.3[/version]", "none"), "none");   // tags are case-sensitive
+    EXPECT_EQ(TaggedValue("version", "[Version]1.2.3[/version]", "none"), "none");     // tags are case-sensitive
     EXPECT_EQ(TaggedValue("version", "[version]1.2.3", "none"), "none");
     EXPECT_EQ(TaggedValue("ip", "[ip]1[/ip][ip]2[/ip]", "none"), "1");
     // A closing tag before the opening one is no value.
     EXPECT_EQ(TaggedValue("v", "[/v]x[v]y", "none"), "none");
 }
 
-TEST(TextRoutines, ExpandLineBreaks) {
+TEST(TextRoutines, ExpandLineBreaks)
+{
     EXPECT_EQ(ExpandLineBreaks("a \\n b"), "a\r\nb");
     EXPECT_EQ(ExpandLineBreaks("one\\n\\ntwo"), "one\r\n\r\ntwo");
     EXPECT_EQ(ExpandLineBreaks("no breaks"), "no breaks");
     EXPECT_EQ(ExpandLineBreaks("quake\\id1"), "quake\\id1");
 }
 
-TEST(TextRoutines, TrimAndAppend) {
+TEST(TextRoutines, TrimAndAppend)
+{
     EXPECT_EQ(TrimWhitespace(" \t\r\nx y\r\n \t"), "x y");
     EXPECT_EQ(TrimWhitespace(" \t "), "");
     EXPECT_EQ(TrimSpaces("\t x \t"), "\t x \t");
@@ -102,7 +105,8 @@ TEST(TextRoutines, TrimAndAppend) {
     EXPECT_EQ(QuoteText("/q/a b"), "\"/q/a b\"");
 }
 
-TEST(TextRoutines, SearchesIgnoreCase) {
+TEST(TextRoutines, SearchesIgnoreCase)
+{
     EXPECT_EQ(TextAfter("Name Packed: 12", "packed:", false), " 12");
     EXPECT_EQ(TextAfter("Name Packed: 12", "packed:", true), "Packed: 12");
     EXPECT_EQ(TextAfter("abc", "x", false), "");
@@ -115,14 +119,16 @@ TEST(TextRoutines, SearchesIgnoreCase) {
     EXPECT_FALSE(EndsWithText("dem", ".dem"));
 }
 
-TEST(TextRoutines, RemoveBracketed) {
+TEST(TextRoutines, RemoveBracketed)
+{
     EXPECT_EQ(RemoveBracketed("demo[1].dz", "[", "]"), "demo.dz");
     EXPECT_EQ(RemoveBracketed("a[1]b[2]c", "[", "]"), "ab[2]c");
     EXPECT_EQ(RemoveBracketed("a]b[c", "[", "]"), "a]b[c");
     EXPECT_EQ(RemoveBracketed("plain.dem", "[", "]"), "plain.dem");
 }
 
-TEST(TextRoutines, FieldsAndNotFound) {
+TEST(TextRoutines, FieldsAndNotFound)
+{
     testing::ScriptedDialogs dialogs;
     EXPECT_EQ(FieldOf(dialogs, 1, "a,b,c", ""), "a");
     EXPECT_EQ(FieldOf(dialogs, 3, "a,b,c", ","), "c");
@@ -137,7 +143,8 @@ TEST(TextRoutines, FieldsAndNotFound) {
     EXPECT_EQ(FieldCount("a||b||", "||"), 3);
 }
 
-TEST(TextRoutines, SmallHelpers) {
+TEST(TextRoutines, SmallHelpers)
+{
     EXPECT_EQ(PadLeft("7", 3, "0"), "007");
     EXPECT_EQ(PadLeft("1234", 3, "0"), "1234");
     EXPECT_EQ(PadLeft("x", 3, "ab"), "aax");
@@ -151,21 +158,25 @@ TEST(TextRoutines, SmallHelpers) {
     EXPECT_EQ(Clamp(7, 20, 0), 7);
 }
 
-TEST(Crc16, IsTheMcrf4xxVariant) {
+TEST(Crc16, IsTheMcrf4xxVariant)
+{
     EXPECT_EQ(Crc16OfText("123456789"), 0x6F91);
     EXPECT_EQ(Crc16OfText(""), 0xFFFF);
     EXPECT_EQ(Crc16OfText("A"), 0x5C0A);
     std::string allBytes;
-    for (int i = 0; i < 256; ++i) allBytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        allBytes += static_cast<char>(i);
     EXPECT_EQ(Crc16OfText(allBytes), 0xCFC3);  // high bytes are taken unsigned
 }
 
-TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLength) {
+TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLength)
+{
     auto bitwise = [](std::string_view t) {
         std::uint16_t crc = 0xFFFF;
         for (unsigned char b : t) {
             crc ^= b;
-            for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+            for (int i = 0; i < 8; ++i)
+                crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
         }
         return crc;
     };

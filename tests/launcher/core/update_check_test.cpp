@@ -18,11 +18,13 @@ namespace {
 
 using testing::LogLines;
 
-double Ole(int year, int month, int day, int hour = 12, int minute = 0) {
+double Ole(int year, int month, int day, int hour = 12, int minute = 0)
+{
     return platform::oleFromParts({year, month, day, hour, minute, 0});
 }
 
-TEST(UpdateSchedule, WeeksBeginOnSaturday) {
+TEST(UpdateSchedule, WeeksBeginOnSaturday)
+{
     // Day 0 of the calendar and 1 June 2024 both fall on a Saturday.
     EXPECT_EQ(platform::partsFromOle(0.0).weekday, 7);
     EXPECT_EQ(platform::partsFromOle(Ole(2024, 6, 1)).weekday, 7);
@@ -38,7 +40,8 @@ struct ScheduleCase {
 
 class UpdateScheduleTable : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(UpdateScheduleTable, Due) {
+TEST_P(UpdateScheduleTable, Due)
+{
     const auto& c = GetParam();
     EXPECT_EQ(UpdateCheckDue(c.lastSuccess, c.lastAttempt, c.now), c.due);
 }
@@ -73,7 +76,8 @@ struct VersionCase {
 
 class NewerVersion : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(NewerVersion, AgainstOneOneOne) {
+TEST_P(NewerVersion, AgainstOneOneOne)
+{
     EXPECT_EQ(IsNewerVersion(GetParam().text, VersionNumbers{1, 1, 1}), GetParam().newer) << GetParam().text;
 }
 
@@ -83,13 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"1.1.1", false}, VersionCase{"1.2.0", true}, VersionCase{"2.0.0", true},
                       VersionCase{"0.9.9", false}, VersionCase{"1.0.99", false}, VersionCase{"1.1.10", true},
                       VersionCase{"1.1.1-beta", false}, VersionCase{"1.1.2 ", true}, VersionCase{" 1. 1. 2", true},
-                      VersionCase{"1.1.1.5", true},     // the revision reads 1.5, which rounds to 2
+                      VersionCase{"1.1.1.5", true},  // the revision reads 1.5, which rounds to 2
                       VersionCase{"1.1.1.4", false},
-                      VersionCase{"99999.0.0", true},   // beyond 16 bits: kept at the largest value
+                      VersionCase{"99999.0.0", true},  // beyond 16 bits: kept at the largest value
                       VersionCase{"-1.5.5", false}, VersionCase{"a.b.c", false}, VersionCase{"", false},
                       VersionCase{"..", false}, VersionCase{"1..2", false}));
 
-TEST(UpdateVersion, OwnVersionIsTheProgramsVersionText) {
+TEST(UpdateVersion, OwnVersionIsTheProgramsVersionText)
+{
     const VersionNumbers own = OwnVersion();
     const std::string text =
         std::to_string(own.major) + "." + std::to_string(own.minor) + "." + std::to_string(own.revision);
@@ -108,7 +113,8 @@ struct ReplyCase {
 
 class UpdateReplyTable : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(UpdateReplyTable, Parse) {
+TEST_P(UpdateReplyTable, Parse)
+{
     const auto& c = GetParam();
     const UpdateReply reply = ParseUpdateReply(c.body);
     EXPECT_EQ(reply.complete, c.complete);
@@ -121,21 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplyCase{"Complete", "<html>[version]1.2.0[/version] [ip]203.0.113.7[/ip] [eof]True[/eof]</html>", true,
                   "1.2.0", "203.0.113.7"},
-        ReplyCase{"ValuesNotTrimmed", "[eof]True[/eof][version] 1.2.0 [/version][ip]203.0.113.7[/ip]", true,
-                  " 1.2.0 ", "203.0.113.7"},
+        ReplyCase{"ValuesNotTrimmed", "[eof]True[/eof][version] 1.2.0 [/version][ip]203.0.113.7[/ip]", true, " 1.2.0 ",
+                  "203.0.113.7"},
         ReplyCase{"NoEnd", "[version]1.2.0[/version][ip]203.0.113.7[/ip]", false, "", ""},
         ReplyCase{"CutShort", "[version]1.2.0[/version][ip]203.0.113.7[/ip][eof]Tr", false, "", ""},
         ReplyCase{"UpperCaseTags", "[VERSION]1.2.0[/VERSION][IP]203.0.113.7[/IP][EOF]True[/EOF]", false, "", ""},
         ReplyCase{"LowerCaseTrue", "[eof]true[/eof][version]1.2.0[/version]", false, "", ""},
         ReplyCase{"PaddedTrue", "[eof] True[/eof][version]1.2.0[/version]", false, "", ""},
         ReplyCase{"NoVersionNoAddress", "[eof]True[/eof]", true, "", ""},
-        ReplyCase{"ArgumentsInTheAddress", "[eof]True[/eof][version]1.2.0[/version][ip]1.2.3.4 +exec x.cfg[/ip]",
-                  true, "1.2.0", ""},
+        ReplyCase{"ArgumentsInTheAddress", "[eof]True[/eof][version]1.2.0[/version][ip]1.2.3.4 +exec x.cfg[/ip]", true,
+                  "1.2.0", ""},
         ReplyCase{"NameForAnAddress", "[eof]True[/eof][ip]-game evil[/ip]", true, "", ""},
         ReplyCase{"Empty", "", false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UpdateAddressTest, BuiltInAndChosen) {
+TEST(UpdateAddressTest, BuiltInAndChosen)
+{
     const char* saved = std::getenv(kUpdateAddressVariable);
     const std::string keep = saved ? saved : "";
     unsetenv(kUpdateAddressVariable);
@@ -151,14 +158,17 @@ TEST(UpdateAddressTest, BuiltInAndChosen) {
         setenv(kUpdateAddressVariable, other, 1);
         EXPECT_EQ(UpdateAddress(), builtIn) << other;
     }
-    if (saved) setenv(kUpdateAddressVariable, keep.c_str(), 1);
-    else unsetenv(kUpdateAddressVariable);
+    if (saved)
+        setenv(kUpdateAddressVariable, keep.c_str(), 1);
+    else
+        unsetenv(kUpdateAddressVariable);
 }
 
 // A whole check against the local server, in a temporary game folder with a run log.
 class UpdateCheck : public testing::CoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CoreFixture::SetUp();
         CurrentSystemInfo() = SystemInformation{};
         UpdateState() = UpdateCheckState{};
@@ -177,7 +187,8 @@ protected:
     std::size_t Requests() const { return server.requestLines().size(); }
     LauncherSettings Saved() { return DecodeSettings(Read(SettingsFilePath())); }
     std::vector<std::string> Log() { return LogLines(Read(RunLogPath())); }
-    bool Logged(const std::string& line) {
+    bool Logged(const std::string& line)
+    {
         const auto lines = Log();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
@@ -186,11 +197,11 @@ protected:
     UpdateCheckEnvironment environment;
     double now = Ole(2024, 6, 5, 9, 30);  // a Wednesday
     const std::string newer = "[version]9.0.0[/version][ip]203.0.113.7[/ip][eof]True[/eof]";
-    const std::string announcement =
-        "There is a new and improved version of the Varnel Launcher available at Dunmere.";
+    const std::string announcement = "There is a new and improved version of the Varnel Launcher available at Dunmere.";
 };
 
-TEST_F(UpdateCheck, NewerVersionIsRecordedSavedAndAnnounced) {
+TEST_F(UpdateCheck, NewerVersionIsRecordedSavedAndAnnounced)
+{
     Serve(newer);
     CheckForUpdates(dialogs, environment);
 
@@ -220,7 +231,8 @@ TEST_F(UpdateCheck, NewerVersionIsRecordedSavedAndAnnounced) {
               (std::vector<std::string>{"Saving settings.", "Saving settings."}));
 }
 
-TEST_F(UpdateCheck, SameVersionClearsAnEarlierNewsAndShowsNothing) {
+TEST_F(UpdateCheck, SameVersionClearsAnEarlierNewsAndShowsNothing)
+{
     CurrentSettings().NewVersionAvailable = -1;
     const VersionNumbers own = OwnVersion();
     Serve("[eof]True[/eof][version]" + std::to_string(own.major) + "." + std::to_string(own.minor) + "." +
@@ -237,7 +249,8 @@ TEST_F(UpdateCheck, SameVersionClearsAnEarlierNewsAndShowsNothing) {
 // reply is still announced.
 class IncompleteReply : public UpdateCheck, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(IncompleteReply, OnlyTheAttemptIsRecorded) {
+TEST_P(IncompleteReply, OnlyTheAttemptIsRecorded)
+{
     const double earlier = Ole(2024, 5, 20);
     CurrentSettings().LastUpdateSuccess = earlier;
     CurrentSettings().NewVersionAvailable = -1;
@@ -269,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, IncompleteReply,
                                            "[version]9.0.0[/version][ip]203.0.113.7[/ip][eof]Tru",
                                            "<html><body>Service temporarily unavailable</body></html>", ""));
 
-TEST_F(UpdateCheck, ServerErrorAndDeadServerAreIncomplete) {
+TEST_F(UpdateCheck, ServerErrorAndDeadServerAreIncomplete)
+{
     server.setPage("/update.txt", {500, newer});
     CheckForUpdates(dialogs, environment);
     EXPECT_EQ(CurrentSettings().LastUpdateAttempt, now);
@@ -284,7 +298,8 @@ TEST_F(UpdateCheck, ServerErrorAndDeadServerAreIncomplete) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(UpdateCheck, StalledServerGivesUpAndKeepsTheWindowsAlive) {
+TEST_F(UpdateCheck, StalledServerGivesUpAndKeepsTheWindowsAlive)
+{
     peers::HttpPage stalled;
     stalled.stall = true;
     server.setPage("/update.txt", stalled);
@@ -296,14 +311,16 @@ TEST_F(UpdateCheck, StalledServerGivesUpAndKeepsTheWindowsAlive) {
     EXPECT_GT(dialogs.eventsProcessed, 0);
 }
 
-TEST_F(UpdateCheck, OversizedReplyIsIncomplete) {
+TEST_F(UpdateCheck, OversizedReplyIsIncomplete)
+{
     server.setPage("/update.txt", {200, newer + std::string(100000, ' ')});
     CheckForUpdates(dialogs, environment);
     EXPECT_EQ(CurrentSettings().LastUpdateSuccess, 0.0);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(UpdateCheck, HostileAddressIsNotTaken) {
+TEST_F(UpdateCheck, HostileAddressIsNotTaken)
+{
     CurrentSystemInfo().internetAddress = "198.51.100.2";
     Serve("[eof]True[/eof][version]1.0.0[/version][ip]1.2.3.4 -game ../../x +exec evil.cfg[/ip]");
     CheckForUpdates(dialogs, environment);
@@ -311,7 +328,8 @@ TEST_F(UpdateCheck, HostileAddressIsNotTaken) {
     EXPECT_EQ(InternetAddress(), "");
 }
 
-TEST_F(UpdateCheck, NotDueMeansNoRequestAndNoSave) {
+TEST_F(UpdateCheck, NotDueMeansNoRequestAndNoSave)
+{
     CurrentSettings().LastUpdateSuccess = Ole(2024, 6, 1, 10);  // this week's Saturday
     CurrentSettings().NewVersionAvailable = -1;
     Serve(newer);
@@ -323,7 +341,8 @@ TEST_F(UpdateCheck, NotDueMeansNoRequestAndNoSave) {
     EXPECT_EQ(Log().back(), "Checking network ...");
 }
 
-TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks) {
+TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks)
+{
     CurrentSettings().LastUpdateSuccess = Ole(2024, 6, 5, 8);  // earlier today
     CurrentSettings().LastUpdateAttempt = Ole(2024, 6, 5, 8);
     Serve(newer);
@@ -343,7 +362,8 @@ TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks) {
     EXPECT_EQ(Requests(), 1u);
 }
 
-TEST_F(UpdateCheck, FetchInternetAddressSavesNothing) {
+TEST_F(UpdateCheck, FetchInternetAddressSavesNothing)
+{
     CurrentSettings().LastUpdateSuccess = Ole(2024, 5, 20);
     Serve(newer);
     EXPECT_TRUE(FetchInternetAddress(&dialogs, environment));

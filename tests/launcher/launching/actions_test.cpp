@@ -10,18 +10,21 @@ namespace {
 
 class Actions : public testing::GameFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         InstallEngines();
     }
     // Records the watch and checks that it comes before the engine is started.
-    WatchStart Watch() {
+    WatchStart Watch()
+    {
         return [this] {
             ++watches;
             EXPECT_FALSE(platform::exists(recordPath)) << "the watch must start before the engine";
         };
     }
-    std::string Arguments() {
+    std::string Arguments()
+    {
         const auto runs = EngineRuns();
         return runs.empty() ? "<no engine run>" : runs.back().arguments();
     }
@@ -30,7 +33,8 @@ protected:
 
 const std::string kPicture = "BM picture bytes";
 
-TEST_F(Actions, EpisodesStartWithoutSkillQuestion) {
+TEST_F(Actions, EpisodesStartWithoutSkillQuestion)
+{
     CurrentSettings().SinglePlayerChoice = 0;
     CurrentSettings().SinglePlayerSkill = 2;
     dialogs.answers = {kAnswerYes};
@@ -52,7 +56,8 @@ TEST_F(Actions, EpisodesStartWithoutSkillQuestion) {
     EXPECT_TRUE(Exists(Id1Folder("spboost.cfg")));
 }
 
-TEST_F(Actions, MapPackEntryStartsInItsOwnFolder) {
+TEST_F(Actions, MapPackEntryStartsInItsOwnFolder)
+{
     Startup().mapPackPresent = true;
     CurrentSettings().SinglePlayerChoice = 1;
     dialogs.answers = {kAnswerYes};
@@ -64,7 +69,8 @@ TEST_F(Actions, MapPackEntryStartsInItsOwnFolder) {
     EXPECT_TRUE(arguments.ends_with(" +exec boost.cfg +map halvorn")) << arguments;
 }
 
-TEST_F(Actions, WithoutTheMapPackTheSecondEntryAsksTheSkill) {
+TEST_F(Actions, WithoutTheMapPackTheSecondEntryAsksTheSkill)
+{
     CurrentSettings().SinglePlayerChoice = 1;
     dialogs.selections = {3};
     dialogs.answers = {kAnswerYes};
@@ -80,14 +86,16 @@ TEST_F(Actions, WithoutTheMapPackTheSecondEntryAsksTheSkill) {
     EXPECT_TRUE(arguments.ends_with(" +skill 3 +map cairnfell")) << arguments;
 }
 
-TEST_F(Actions, ThirdEntryWithEasySkill) {
+TEST_F(Actions, ThirdEntryWithEasySkill)
+{
     CurrentSettings().SinglePlayerChoice = 2;
     CurrentSettings().Renderer = 1;
     dialogs.selections = {0};
     dialogs.answers = {kAnswerYes};
     EXPECT_GT(StartSinglePlayer(dialogs, {}, Watch()), 0);
     EXPECT_EQ(dialogs.boxes[0].text, "You have selected:\\n\\n vessmoor: Spiral Ruin by Ormund.");
-    EXPECT_EQ(Arguments(), "-game vessmoor -nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +skill 0 +map vessmoor");
+    EXPECT_EQ(Arguments(),
+              "-game vessmoor -nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +skill 0 +map vessmoor");
     EXPECT_EQ(platform::resolvePath(EngineRuns()[0].argv[0]), platform::resolvePath(game + "/winquake.exe"));
 }
 
@@ -99,7 +107,8 @@ struct Refusal {
 
 class SinglePlayerRefused : public Actions, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(SinglePlayerRefused, NothingIsWrittenAndNothingStarts) {
+TEST_P(SinglePlayerRefused, NothingIsWrittenAndNothingStarts)
+{
     CurrentSettings().SinglePlayerChoice = 2;
     CurrentSettings().SinglePlayerSkill = 1;
     dialogs.selections = {GetParam().selection};
@@ -116,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SinglePlayerRefused,
                                            Refusal{"ConfirmationCancel", 1, kAnswerCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Actions, ViewInWindowWithTheSoftwareRenderer) {
+TEST_F(Actions, ViewInWindowWithTheSoftwareRenderer)
+{
     CurrentSettings().Renderer = 1;
     Write(Id1Folder("duel.dem"), "demo");
     EXPECT_GT(ViewDemoInWindow(dialogs, "duel.dem"), 0);
@@ -135,7 +145,8 @@ TEST_F(Actions, ViewInWindowWithTheSoftwareRenderer) {
               platform::resolvePath(DemoPlayFolder("boost.cfg")));
 }
 
-TEST_F(Actions, PlainStartNoteAndItsHint) {
+TEST_F(Actions, PlainStartNoteAndItsHint)
+{
     dialogs.answers = {kAnswerOk | kHintTicked};
     EXPECT_GT(PlainStart(dialogs, Watch()), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -151,7 +162,8 @@ TEST_F(Actions, PlainStartNoteAndItsHint) {
                            "+exec boost.cfg +startdemos");
 }
 
-TEST_F(Actions, PlainStartWithTheNoteHiddenStartsAtOnce) {
+TEST_F(Actions, PlainStartWithTheNoteHiddenStartsAtOnce)
+{
     CurrentSettings().HidePlainStartNote = 1;
     StartRunLog();
     EXPECT_GT(PlainStart(dialogs, Watch()), 0);
@@ -164,13 +176,15 @@ TEST_F(Actions, PlainStartWithTheNoteHiddenStartsAtOnce) {
         << log;
 }
 
-TEST_F(Actions, PlainStartWithoutTheNoteTickKeepsShowingIt) {
+TEST_F(Actions, PlainStartWithoutTheNoteTickKeepsShowingIt)
+{
     dialogs.answers = {kAnswerOk};
     PlainStart(dialogs, Watch());
     EXPECT_EQ(CurrentSettings().HidePlainStartNote, 0);
 }
 
-TEST(SinglePlayerEntries, ChoiceIsNormalised) {
+TEST(SinglePlayerEntries, ChoiceIsNormalised)
+{
     EXPECT_EQ(SinglePlayerEntryFor(3, false).map, "start");
     EXPECT_EQ(SinglePlayerEntryFor(-1, false).map, "vessmoor");
     EXPECT_EQ(SinglePlayerEntryFor(1, true).gameFolder, "halvorn");

@@ -13,11 +13,13 @@ namespace {
 
 using testing::GameFolderTest;
 
-std::string Golden(const std::string& name) {
+std::string Golden(const std::string& name)
+{
     return platform::readFile(std::string(OST_GOLDEN_DIR) + "/" + name).value_or("<missing golden>");
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
@@ -28,20 +30,24 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-bool HasLine(const std::string& text, const std::string& line) {
+bool HasLine(const std::string& text, const std::string& line)
+{
     for (const auto& l : Lines(text))
-        if (l == line) return true;
+        if (l == line)
+            return true;
     return false;
 }
 
-TEST_F(GameFolderTest, BoostFileOfTheDefaultRecord) {
+TEST_F(GameFolderTest, BoostFileOfTheDefaultRecord)
+{
     WriteBoostFile(LaunchKind::Multiplayer);
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
     WriteBoostFile(LaunchKind::DemoWindowed);
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
 }
 
-TEST_F(GameFolderTest, SinglePlayerBoostFileReadsTheSinglePlayerConfiguration) {
+TEST_F(GameFolderTest, SinglePlayerBoostFileReadsTheSinglePlayerConfiguration)
+{
     LauncherSettings& s = CurrentSettings();
     s.MouseLook = 1, s.Crosshair = 1, s.UseNameMakerName = 1;
     s.FieldOfVision = 2;  // a multiplayer choice: no effect on the single-player file
@@ -52,7 +58,8 @@ TEST_F(GameFolderTest, SinglePlayerBoostFileReadsTheSinglePlayerConfiguration) {
     EXPECT_FALSE(Exists(Id1Folder("boost.cfg")));
 }
 
-TEST_F(GameFolderTest, ConditionalLinesFollowTheRecord) {
+TEST_F(GameFolderTest, ConditionalLinesFollowTheRecord)
+{
     LauncherSettings& s = CurrentSettings();
     s.MouseLook = 2, s.Crosshair = 5, s.FieldOfVision = 2, s.TransparentWater = 1;
     std::string text = BoostFileText(LaunchKind::Multiplayer);
@@ -66,7 +73,8 @@ TEST_F(GameFolderTest, ConditionalLinesFollowTheRecord) {
     EXPECT_TRUE(text.ends_with("+rocketjump\"\r\n"));
 }
 
-TEST_F(GameFolderTest, PlayerNameLine) {
+TEST_F(GameFolderTest, PlayerNameLine)
+{
     LauncherSettings& s = CurrentSettings();
     s.UseNameMakerName = 1;
     s.PlayerName.assign(std::string(15, ' '));
@@ -86,8 +94,8 @@ struct ZoomCase {
     const char* autoexec;  // nullptr: no file
     bool singlePlayer;
     int fieldOfVision;
-    const char* press;     // the final sensitivity of the press half
-    const char* restore;   // "sensitivity S; fov F" of the release half
+    const char* press;    // the final sensitivity of the press half
+    const char* restore;  // "sensitivity S; fov F" of the release half
 };
 
 const ZoomCase kZoomCases[] = {
@@ -114,12 +122,15 @@ const ZoomCase kZoomCases[] = {
 
 class Superzoom : public GameFolderTest, public ::testing::WithParamInterface<ZoomCase> {};
 
-TEST_P(Superzoom, RestoresThePlayersValues) {
+TEST_P(Superzoom, RestoresThePlayersValues)
+{
     const ZoomCase& c = GetParam();
     CurrentSettings().FieldOfVision = static_cast<std::int16_t>(c.fieldOfVision);
     const std::string folder = Id1Folder("");
-    if (c.config) Write(folder + "config.cfg", c.config);
-    if (c.autoexec) Write(folder + "autoexec.cfg", c.autoexec);
+    if (c.config)
+        Write(folder + "config.cfg", c.config);
+    if (c.autoexec)
+        Write(folder + "autoexec.cfg", c.autoexec);
 
     const SuperzoomAliases aliases = SuperzoomLines(folder, c.singlePlayer);
     EXPECT_EQ(aliases.press,
@@ -135,7 +146,8 @@ TEST_P(Superzoom, RestoresThePlayersValues) {
 INSTANTIATE_TEST_SUITE_P(Cases, Superzoom, ::testing::ValuesIn(kZoomCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConfigNumber, ReadsDecimalsRoundingHalvesToEven) {
+TEST(ConfigNumber, ReadsDecimalsRoundingHalvesToEven)
+{
     EXPECT_EQ(ConfigNumber("2.5"), 2);
     EXPECT_EQ(ConfigNumber("3.5"), 4);
     EXPECT_EQ(ConfigNumber("-2.5"), -2);
@@ -151,12 +163,14 @@ TEST(ConfigNumber, ReadsDecimalsRoundingHalvesToEven) {
 class ReadOnlySwitch : public GameFolderTest {
 protected:
     std::string Config() const { return Id1Folder("config.cfg"); }
-    void LinkConfigTo(const std::string& target) {
+    void LinkConfigTo(const std::string& target)
+    {
         ASSERT_EQ(symlink(target.c_str(), platform::resolvePath(Config()).c_str()), 0);
     }
 };
 
-TEST_F(ReadOnlySwitch, WithoutAConfigurationThereIsNothingToSwitch) {
+TEST_F(ReadOnlySwitch, WithoutAConfigurationThereIsNothingToSwitch)
+{
     ToggleConfigReadOnly(dialogs);
     EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -173,7 +187,8 @@ TEST_F(ReadOnlySwitch, WithoutAConfigurationThereIsNothingToSwitch) {
               "You do not actually have a deathmatch config.cfg. \\n\\n Running Quake will generate a config.");
 }
 
-TEST_F(ReadOnlySwitch, SwitchesBothWaysAndTheHintHidesTheNotes) {
+TEST_F(ReadOnlySwitch, SwitchesBothWaysAndTheHintHidesTheNotes)
+{
     Write(Config(), "bind x y");
     dialogs.answers = {kAnswerOk};
     ToggleConfigReadOnly(dialogs);
@@ -201,7 +216,8 @@ TEST_F(ReadOnlySwitch, SwitchesBothWaysAndTheHintHidesTheNotes) {
     EXPECT_EQ(dialogs.boxes.size(), 2u);  // the note stays hidden
 }
 
-TEST_F(ReadOnlySwitch, AlreadyInTheWantedStateOnlyChangesTheSetting) {
+TEST_F(ReadOnlySwitch, AlreadyInTheWantedStateOnlyChangesTheSetting)
+{
     Write(Config(), "bind x y");
     ASSERT_TRUE(SetReadOnly(Config()));
     ToggleConfigReadOnly(dialogs);
@@ -215,9 +231,11 @@ TEST_F(ReadOnlySwitch, AlreadyInTheWantedStateOnlyChangesTheSetting) {
 }
 
 // Files whose permissions nobody may change, not even their owner: kernel settings.
-TEST_F(ReadOnlySwitch, FailuresAreReportedAndTheSettingFollowsTheFile) {
+TEST_F(ReadOnlySwitch, FailuresAreReportedAndTheSettingFollowsTheFile)
+{
     LinkConfigTo("/proc/sys/kernel/hostname");
-    if (!Exists(Config()) || IsReadOnly(Config())) GTEST_SKIP() << "no writable kernel setting to link to";
+    if (!Exists(Config()) || IsReadOnly(Config()))
+        GTEST_SKIP() << "no writable kernel setting to link to";
     ToggleConfigReadOnly(dialogs);
     EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -225,9 +243,11 @@ TEST_F(ReadOnlySwitch, FailuresAreReportedAndTheSettingFollowsTheFile) {
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to set config file to Read-Only.");
 }
 
-TEST_F(ReadOnlySwitch, FailureToMakeWritable) {
+TEST_F(ReadOnlySwitch, FailureToMakeWritable)
+{
     LinkConfigTo("/proc/sys/kernel/osrelease");
-    if (!Exists(Config()) || !IsReadOnly(Config())) GTEST_SKIP() << "no read-only kernel setting to link to";
+    if (!Exists(Config()) || !IsReadOnly(Config()))
+        GTEST_SKIP() << "no read-only kernel setting to link to";
     CurrentSettings().ConfigReadOnly = 1;
     ToggleConfigReadOnly(dialogs);
     EXPECT_EQ(CurrentSettings().ConfigReadOnly, 1);

@@ -12,14 +12,16 @@ namespace {
 class BrowserHandOff : public testing::GameFolderTest {
 protected:
     std::string GameFolderName() const override { return "Games/My Quake"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         platform::makeDir(temp.path() + "/Games");
         GameFolderTest::SetUp();
     }
     platform::Registry Store() const { return platform::Registry::forCurrentUser(); }
 };
 
-TEST_F(BrowserHandOff, SeedsTheFiveValuesAndKeepsEverythingElse) {
+TEST_F(BrowserHandOff, SeedsTheFiveValuesAndKeepsEverythingElse)
+{
     const std::string lines = "Software\\Ambrel\\Pellix\\Quake\\Command Lines";
     ASSERT_EQ(Store().setString(lines, "L0", "q95.bat"), platform::kSuccess);
     ASSERT_EQ(Store().setString(lines, "L1", "my own line"), platform::kSuccess);
@@ -40,21 +42,24 @@ TEST_F(BrowserHandOff, SeedsTheFiveValuesAndKeepsEverythingElse) {
     EXPECT_EQ(tree.subkeys("Software\\Ambrel\\Pellix\\Quake"), std::vector<std::string>{"Command Lines"});
 }
 
-TEST_F(BrowserHandOff, GameFolderAtTheRootKeepsItsSeparator) {
+TEST_F(BrowserHandOff, GameFolderAtTheRootKeepsItsSeparator)
+{
     SetGameFolder("/");
     SeedBrowserRegistry();
     EXPECT_EQ(Store().getString("Software\\Ambrel\\Pellix\\QuakeWorld", "Directory"), "/");
 }
 
-TEST_F(BrowserHandOff, UnreadableStoreIsLeftAlone) {
+TEST_F(BrowserHandOff, UnreadableStoreIsLeftAlone)
+{
     const std::string store = platform::Registry::defaultStorePath();
     ASSERT_EQ(platform::makeDir(root + "/config/ambrel"), platform::kSuccess);
     ASSERT_EQ(platform::makeDir(store), platform::kSuccess);  // a folder where the store should be
-    SeedBrowserRegistry();  // errors are ignored
+    SeedBrowserRegistry();                                    // errors are ignored
     EXPECT_TRUE(platform::isDirectory(store));
 }
 
-TEST_F(BrowserHandOff, ServerBrowserStartsWithItsDocumentAndTheLauncherEnds) {
+TEST_F(BrowserHandOff, ServerBrowserStartsWithItsDocumentAndTheLauncherEnds)
+{
     InstallEngines();
     Write(GameFolder("pellix.exe"), Read(GameFolder("glvarn.exe")));
     ASSERT_EQ(chmod(platform::resolvePath(GameFolder("pellix.exe")).c_str(), 0755), 0);
@@ -73,7 +78,8 @@ TEST_F(BrowserHandOff, ServerBrowserStartsWithItsDocumentAndTheLauncherEnds) {
     EXPECT_EQ(runs[0].cwd, game);
 }
 
-TEST_F(BrowserHandOff, MissingBrowserGetsABoxAndTheLauncherStillEnds) {
+TEST_F(BrowserHandOff, MissingBrowserGetsABoxAndTheLauncherStillEnds)
+{
     InstallLaunching(dialogs);
     StartRunLog();
     StartServerBrowser(dialogs);

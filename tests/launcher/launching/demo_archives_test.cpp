@@ -18,15 +18,19 @@ namespace ost {
 namespace {
 
 // A member line as dzip prints it: the name padded to 32 characters, then the fields.
-std::string MemberLine(const std::string& name) {
+std::string MemberLine(const std::string& name)
+{
     std::string line = name;
-    if (line.size() < 32) line.append(32 - line.size(), ' ');
+    if (line.size() < 32)
+        line.append(32 - line.size(), ' ');
     return line + " packed:          12  size:          34  crc32: 1a2b3c4d";
 }
 
-std::string Listing(const std::vector<std::string>& memberLines) {
+std::string Listing(const std::vector<std::string>& memberLines)
+{
     std::string text = "Archive: /q/id1/dzdemos/x.dz (" + std::to_string(memberLines.size()) + " members)";
-    for (const auto& line : memberLines) text += "\r\n" + line;
+    for (const auto& line : memberLines)
+        text += "\r\n" + line;
     return text + "\r\n" + std::string(84, '-') + "\r\ntotal: 0 members, 0 bytes packed, 0 bytes unpacked";
 }
 
@@ -38,7 +42,8 @@ struct ListingCase {
 
 class ListingReader : public ::testing::TestWithParam<ListingCase> {};
 
-TEST_P(ListingReader, ReadsMemberNamesOrRefusesTheArchive) {
+TEST_P(ListingReader, ReadsMemberNamesOrRefusesTheArchive)
+{
     const DemoListing listing = ReadDemoListing(GetParam().text);
     if (GetParam().members.empty()) {
         EXPECT_EQ(listing.status, DemoListing::Status::Invalid);
@@ -50,29 +55,31 @@ TEST_P(ListingReader, ReadsMemberNamesOrRefusesTheArchive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Listings, ListingReader,
-    ::testing::Values(
-        ListingCase{"TwoMembers", Listing({MemberLine("duel.dem"), MemberLine("readme.txt")}),
-                    {"duel.dem", "readme.txt"}},
-        ListingCase{"NamesAreLowerCased", Listing({MemberLine("Final.DEM")}), {"final.dem"}},
-        ListingCase{"LongNamePushesTheMarkerOn", Listing({MemberLine(std::string(40, 'a') + ".dem")}),
-                    {std::string(40, 'a') + ".dem"}},
-        ListingCase{"TrailingLineEnd", Listing({MemberLine("duel.dem")}) + "\r\n", {"duel.dem"}},
-        ListingCase{"NotAValidDzFile", "/q/x.dz is not a valid dz file", {}},
-        ListingCase{"NotValidAboveALongerText",
-                    "/q/x.dz is not a valid dz file\r\n" + MemberLine("a.dem") + "\r\n-\r\ntotal", {}},
-        ListingCase{"NoMembers", Listing({}), {}},
-        ListingCase{"Nothing", "", {}},
-        ListingCase{"MarkerTooEarly", Listing({"duel.dem packed: 12 size: 34"}), {}},
-        ListingCase{"ParentFolder", Listing({MemberLine("../../ostrand/settings.rec")}), {}},
-        ListingCase{"TwoDots", Listing({MemberLine("..dem")}), {}},
-        ListingCase{"SubFolder", Listing({MemberLine("maps/e1m1.dem")}), {}},
-        ListingCase{"Backslash", Listing({MemberLine("maps\\e1m1.dem")}), {}},
-        ListingCase{"EmptyName", Listing({MemberLine("")}), {}}),
+    ::testing::Values(ListingCase{"TwoMembers",
+                                  Listing({MemberLine("duel.dem"), MemberLine("readme.txt")}),
+                                  {"duel.dem", "readme.txt"}},
+                      ListingCase{"NamesAreLowerCased", Listing({MemberLine("Final.DEM")}), {"final.dem"}},
+                      ListingCase{"LongNamePushesTheMarkerOn",
+                                  Listing({MemberLine(std::string(40, 'a') + ".dem")}),
+                                  {std::string(40, 'a') + ".dem"}},
+                      ListingCase{"TrailingLineEnd", Listing({MemberLine("duel.dem")}) + "\r\n", {"duel.dem"}},
+                      ListingCase{"NotAValidDzFile", "/q/x.dz is not a valid dz file", {}},
+                      ListingCase{"NotValidAboveALongerText",
+                                  "/q/x.dz is not a valid dz file\r\n" + MemberLine("a.dem") + "\r\n-\r\ntotal",
+                                  {}},
+                      ListingCase{"NoMembers", Listing({}), {}}, ListingCase{"Nothing", "", {}},
+                      ListingCase{"MarkerTooEarly", Listing({"duel.dem packed: 12 size: 34"}), {}},
+                      ListingCase{"ParentFolder", Listing({MemberLine("../../ostrand/settings.rec")}), {}},
+                      ListingCase{"TwoDots", Listing({MemberLine("..dem")}), {}},
+                      ListingCase{"SubFolder", Listing({MemberLine("maps/e1m1.dem")}), {}},
+                      ListingCase{"Backslash", Listing({MemberLine("maps\\e1m1.dem")}), {}},
+                      ListingCase{"EmptyName", Listing({MemberLine("")}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DemoArchives : public testing::GameFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         InstallEngines();
         InstallLaunching(dialogs);
@@ -85,18 +92,22 @@ protected:
     void InstallDzip() { ASSERT_EQ(platform::copyFile(OST_DZIP, LauncherFolder("dzip.exe")), platform::kSuccess); }
 
     // Runs dzip itself and waits; its exit code.
-    int Dzip(const std::vector<std::string>& args, const std::string& folder) {
+    int Dzip(const std::vector<std::string>& args, const std::string& folder)
+    {
         std::vector<std::string> argv = {OST_DZIP};
         argv.insert(argv.end(), args.begin(), args.end());
-        const auto started =
-            platform::startProcess(argv, {.workingFolder = folder, .stdoutPath = root + "/dzip.out", .detached = false});
-        if (!started.ok()) return -1;
-        while (platform::isProcessRunning(started.pid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto started = platform::startProcess(
+            argv, {.workingFolder = folder, .stdoutPath = root + "/dzip.out", .detached = false});
+        if (!started.ok())
+            return -1;
+        while (platform::isProcessRunning(started.pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return platform::exitCodeOf(started.pid).value_or(-1);
     }
 
     // An archive at path holding the members (name, bytes), in this order.
-    void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+    void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+    {
         std::vector<std::string> args;
         for (const auto& [name, bytes] : members) {
             Write(root + "/pack/" + name, bytes);
@@ -107,7 +118,8 @@ protected:
     }
 
     // What an archive holds, unpacked by dzip into a fresh folder.
-    std::string Unpacked(const std::string& archive, const std::string& member) {
+    std::string Unpacked(const std::string& archive, const std::string& member)
+    {
         const std::string folder = root + "/unpacked";
         std::filesystem::remove_all(folder);
         platform::makeDir(folder);
@@ -117,31 +129,39 @@ protected:
 
     void Open(const std::string& path) { RunDemoCommand(dialogs, LowerText(path)); }
 
-    std::string PlayedDemo() {
+    std::string PlayedDemo()
+    {
         const auto runs = EngineRuns();
-        if (runs.size() != 1) return "<" + std::to_string(runs.size()) + " engine runs>";
+        if (runs.size() != 1)
+            return "<" + std::to_string(runs.size()) + " engine runs>";
         const auto* script = runs[0].script("playdem.cfg");
-        if (!script) return "<no playdem.cfg>";
+        if (!script)
+            return "<no playdem.cfg>";
         return script->content.substr(script->content.rfind("\r\n") + 2);
     }
     bool EngineStarted() { return !testing::WaitForRuns(recordPath, 1, std::chrono::milliseconds(300)).empty(); }
-    void ExpectEndWithoutLaunch() {
+    void ExpectEndWithoutLaunch()
+    {
         EXPECT_FALSE(EngineStarted());
         EXPECT_EQ(exitCodes, std::vector<int>{0});
         EXPECT_TRUE(Exists(LauncherFolder("settings.rec")));
     }
-    std::string WaitLine() const {
+    std::string WaitLine() const
+    {
         for (const auto& event : dialogs.events)
-            if (event.starts_with("waitUp ")) return event.substr(7);
+            if (event.starts_with("waitUp "))
+                return event.substr(7);
         return "<no wait box>";
     }
-    void Convert() {
+    void Convert()
+    {
         dialogs.events.clear();
         ConvertDemos(dialogs);
     }
 };
 
-TEST_F(DemoArchives, DemoIsPackedOnceAndAgainAfterItChanges) {
+TEST_F(DemoArchives, DemoIsPackedOnceAndAgainAfterItChanges)
+{
     Write(Id1Folder("duel.dem"), "first recording");
     Convert();
     EXPECT_EQ(WaitLine(), "Converting 1 demos to .dz");
@@ -165,9 +185,11 @@ TEST_F(DemoArchives, DemoIsPackedOnceAndAgainAfterItChanges) {
     EXPECT_EQ(WaitLine(), "Converting 0 demos to .dz");
 }
 
-TEST_F(DemoArchives, NamesThatLookLikeOptionsOrShellTextArePackedAsNames) {
+TEST_F(DemoArchives, NamesThatLookLikeOptionsOrShellTextArePackedAsNames)
+{
     const std::vector<std::string> names = {"-o.dem", "My \"Best\" Duel.dem", "$(touch pwned);x.dem"};
-    for (const auto& name : names) Write(Id1Folder(name), "recording " + name);
+    for (const auto& name : names)
+        Write(Id1Folder(name), "recording " + name);
     Convert();
     EXPECT_EQ(WaitLine(), "Converting 3 demos to .dz");
     EXPECT_EQ(Unpacked(DzDemosFolder("-o.dz"), "-o.dem"), "recording -o.dem");
@@ -179,7 +201,8 @@ TEST_F(DemoArchives, NamesThatLookLikeOptionsOrShellTextArePackedAsNames) {
     EXPECT_EQ(WaitLine(), "Converting 0 demos to .dz");
 }
 
-TEST_F(DemoArchives, WithoutDzipNothingIsStampedAndTheDemoWaitsForTheNextStart) {
+TEST_F(DemoArchives, WithoutDzipNothingIsStampedAndTheDemoWaitsForTheNextStart)
+{
     platform::removeFile(LauncherFolder("dzip.exe"));
     Write(Id1Folder("duel.dem"), "recording");
     Convert();
@@ -210,7 +233,8 @@ TEST_F(DemoArchives, WithoutDzipNothingIsStampedAndTheDemoWaitsForTheNextStart) 
     EXPECT_EQ(Unpacked(DzDemosFolder("duel.dz"), "duel.dem"), "a new recording");
 }
 
-TEST_F(DemoArchives, ArchiveFromElsewhereIsAcquiredUnpackedAndItsFirstDemoPlayed) {
+TEST_F(DemoArchives, ArchiveFromElsewhereIsAcquiredUnpackedAndItsFirstDemoPlayed)
+{
     MakeArchive(root + "/Downloads/demo[1].dz",
                 {{"readme.txt", "about the match"}, {"Final.dem", "the final"}, {"semi.dem", "a semi-final"}});
     Open(root + "/Downloads/demo[1].dz");
@@ -221,13 +245,15 @@ TEST_F(DemoArchives, ArchiveFromElsewhereIsAcquiredUnpackedAndItsFirstDemoPlayed
     EXPECT_EQ(Read(Id1Folder("final.dem")), "the final");
     EXPECT_EQ(Read(Id1Folder("semi.dem")), "a semi-final");
     EXPECT_EQ(Read(Id1Folder("readme.txt")), "about the match");
-    for (const char* member : {"readme.txt", "final.dem", "semi.dem"}) EXPECT_FALSE(Exists(LauncherFolder(member)));
+    for (const char* member : {"readme.txt", "final.dem", "semi.dem"})
+        EXPECT_FALSE(Exists(LauncherFolder(member)));
     EXPECT_NE(Read(LauncherFolder("demconvert.log")).find("semi.dem"), std::string::npos);
     EXPECT_NE(Read(Id1Folder("demos.txt")).find("final.dem"), std::string::npos);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
-TEST_F(DemoArchives, ArchiveInDzdemosIsOpenedWhereItIs) {
+TEST_F(DemoArchives, ArchiveInDzdemosIsOpenedWhereItIs)
+{
     MakeArchive(DzDemosFolder("mine.dz"), {{"mine.dem", "my own"}});
     Open(DzDemosFolder("mine.dz"));
     EXPECT_EQ(PlayedDemo(), "playdemo mine.dem");
@@ -235,7 +261,8 @@ TEST_F(DemoArchives, ArchiveInDzdemosIsOpenedWhereItIs) {
     EXPECT_EQ(Read(Id1Folder("mine.dem")), "my own");
 }
 
-TEST_F(DemoArchives, DemoOfTheSameNameInId1IsReplaced) {
+TEST_F(DemoArchives, DemoOfTheSameNameInId1IsReplaced)
+{
     Write(Id1Folder("duel.dem"), "an older duel");
     MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "the archived duel"}});
     Open(root + "/Downloads/duel.dz");
@@ -243,7 +270,8 @@ TEST_F(DemoArchives, DemoOfTheSameNameInId1IsReplaced) {
     EXPECT_EQ(Read(Id1Folder("duel.dem")), "the archived duel");
 }
 
-TEST_F(DemoArchives, ArchiveHoldingAMapStartsNothing) {
+TEST_F(DemoArchives, ArchiveHoldingAMapStartsNothing)
+{
     MakeArchive(root + "/Downloads/pack.dz", {{"duel.dem", "demo"}, {"dm7.bsp", "a map"}});
     Open(root + "/Downloads/pack.dz");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -256,7 +284,8 @@ TEST_F(DemoArchives, ArchiveHoldingAMapStartsNothing) {
     ExpectEndWithoutLaunch();
 }
 
-TEST_F(DemoArchives, ArchiveThatIsNoArchiveIsInvalid) {
+TEST_F(DemoArchives, ArchiveThatIsNoArchiveIsInvalid)
+{
     Write(root + "/Downloads/fake.dz", "PK\3\4 this is some other kind of file");
     Open(root + "/Downloads/fake.dz");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -266,7 +295,8 @@ TEST_F(DemoArchives, ArchiveThatIsNoArchiveIsInvalid) {
     ExpectEndWithoutLaunch();
 }
 
-TEST_F(DemoArchives, StaleListingOfAnEarlierArchiveIsNotRead) {
+TEST_F(DemoArchives, StaleListingOfAnEarlierArchiveIsNotRead)
+{
     MakeArchive(root + "/Downloads/good.dz", {{"good.dem", "demo"}});
     Open(root + "/Downloads/good.dz");
     ASSERT_EQ(PlayedDemo(), "playdemo good.dem");
@@ -280,7 +310,8 @@ TEST_F(DemoArchives, StaleListingOfAnEarlierArchiveIsNotRead) {
     EXPECT_EQ(dialogs.boxes[0].title, "Invalid File!");
 }
 
-TEST_F(DemoArchives, ArchiveWithoutDemosEndsQuietly) {
+TEST_F(DemoArchives, ArchiveWithoutDemosEndsQuietly)
+{
     MakeArchive(root + "/Downloads/notes.dz", {{"readme.txt", "just text"}});
     Open(root + "/Downloads/notes.dz");
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -288,7 +319,8 @@ TEST_F(DemoArchives, ArchiveWithoutDemosEndsQuietly) {
     ExpectEndWithoutLaunch();
 }
 
-TEST_F(DemoArchives, MemberThatCannotBeMovedEndsTheSession) {
+TEST_F(DemoArchives, MemberThatCannotBeMovedEndsTheSession)
+{
     Write(Id1Folder("duel.dem"), "kept by the player");
     ASSERT_EQ(platform::setReadOnly(Id1Folder("duel.dem"), true), platform::kSuccess);
     MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "archived"}});
@@ -301,7 +333,8 @@ TEST_F(DemoArchives, MemberThatCannotBeMovedEndsTheSession) {
     ExpectEndWithoutLaunch();
 }
 
-TEST_F(DemoArchives, MissingArchiveEndsWithTheCopyFailure) {
+TEST_F(DemoArchives, MissingArchiveEndsWithTheCopyFailure)
+{
     Open(root + "/Downloads/gone.dz");
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"File copy failed"});
     ExpectEndWithoutLaunch();

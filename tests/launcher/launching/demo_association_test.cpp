@@ -14,7 +14,8 @@ class DemoAssociation : public testing::GameFolderTest {
 protected:
     // A game folder name that needs quoting and escaping in an Exec line.
     std::string GameFolderName() const override { return "Quake $HOME `x` \"100%\" \\ Game"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         StartRunLog();
         Write(game + "/ostrand.exe", "the launcher");
@@ -23,7 +24,8 @@ protected:
     std::string MimeApps() const { return Read(root + "/config/mimeapps.list"); }
 };
 
-TEST_F(DemoAssociation, EntryStartsTheLauncherWithDemoAndTheFileAsOneArgument) {
+TEST_F(DemoAssociation, EntryStartsTheLauncherWithDemoAndTheFileAsOneArgument)
+{
     RegisterDemoAssociation(dialogs);
     const std::string entry = Entry();
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\nType=Application\nName=Varnel Launcher\n")) << entry;
@@ -34,7 +36,8 @@ TEST_F(DemoAssociation, EntryStartsTheLauncherWithDemoAndTheFileAsOneArgument) {
     EXPECT_NE(LogText().find("\r\nSetting autoplay ...\r\n"), std::string::npos);
 }
 
-TEST(DesktopExecArgument, EscapesWhatQuotingAndTheEntryReserve) {
+TEST(DesktopExecArgument, EscapesWhatQuotingAndTheEntryReserve)
+{
     EXPECT_EQ(DesktopExecArgument("/q/ostrand.exe"), "\"/q/ostrand.exe\"");
     EXPECT_EQ(DesktopExecArgument("demo|"), "\"demo|\"");
     EXPECT_EQ(DesktopExecArgument("a\"b"), "\"a\\\\\"b\"");
@@ -43,7 +46,8 @@ TEST(DesktopExecArgument, EscapesWhatQuotingAndTheEntryReserve) {
     EXPECT_EQ(DesktopExecArgument("100%f"), "\"100%%f\"");
 }
 
-TEST_F(DemoAssociation, MimePackageNamesBothFileTypes) {
+TEST_F(DemoAssociation, MimePackageNamesBothFileTypes)
+{
     RegisterDemoAssociation(dialogs);
     const std::string package = Read(root + "/data/mime/packages/varnel-launcher.xml");
     EXPECT_NE(package.find("<mime-type type=\"application/x-quake-demo\">"), std::string::npos);
@@ -52,56 +56,58 @@ TEST_F(DemoAssociation, MimePackageNamesBothFileTypes) {
     EXPECT_NE(package.find("<glob pattern=\"*.dz\"/>"), std::string::npos);
 }
 
-TEST_F(DemoAssociation, DesktopsMimeDatabaseTakesThePackage) {
-    if (!platform::exists("/usr/bin/update-mime-database")) GTEST_SKIP() << "update-mime-database is not installed";
+TEST_F(DemoAssociation, DesktopsMimeDatabaseTakesThePackage)
+{
+    if (!platform::exists("/usr/bin/update-mime-database"))
+        GTEST_SKIP() << "update-mime-database is not installed";
     RegisterDemoAssociation(dialogs);
     const std::string globs = Read(root + "/data/mime/globs2");
     EXPECT_NE(globs.find(":application/x-quake-demo:*.dem"), std::string::npos) << globs;
     EXPECT_NE(globs.find(":application/x-dzip-demo:*.dz"), std::string::npos) << globs;
 }
 
-TEST_F(DemoAssociation, LauncherBecomesTheDefaultWithoutLosingOtherEntries) {
-    Write(root + "/config/mimeapps.list",
-          "# my associations\n"
-          "[Default Applications]\n"
-          "text/plain=gedit.desktop;\n"
-          "application/x-quake-demo = quakespasm.desktop;varnel-launcher.desktop;\n"
-          "\n"
-          "[Removed Associations]\n"
-          "image/png=gimp.desktop;\n");
+TEST_F(DemoAssociation, LauncherBecomesTheDefaultWithoutLosingOtherEntries)
+{
+    Write(root + "/config/mimeapps.list", "# my associations\n"
+                                          "[Default Applications]\n"
+                                          "text/plain=gedit.desktop;\n"
+                                          "application/x-quake-demo = quakespasm.desktop;varnel-launcher.desktop;\n"
+                                          "\n"
+                                          "[Removed Associations]\n"
+                                          "image/png=gimp.desktop;\n");
     RegisterDemoAssociation(dialogs);
-    EXPECT_EQ(MimeApps(),
-              "# my associations\n"
-              "[Default Applications]\n"
-              "text/plain=gedit.desktop;\n"
-              "application/x-quake-demo=varnel-launcher.desktop;quakespasm.desktop;\n"
-              "application/x-dzip-demo=varnel-launcher.desktop;\n"
-              "\n"
-              "[Removed Associations]\n"
-              "image/png=gimp.desktop;\n"
-              "\n"
-              "[Added Associations]\n"
-              "application/x-quake-demo=varnel-launcher.desktop;\n"
-              "application/x-dzip-demo=varnel-launcher.desktop;\n");
+    EXPECT_EQ(MimeApps(), "# my associations\n"
+                          "[Default Applications]\n"
+                          "text/plain=gedit.desktop;\n"
+                          "application/x-quake-demo=varnel-launcher.desktop;quakespasm.desktop;\n"
+                          "application/x-dzip-demo=varnel-launcher.desktop;\n"
+                          "\n"
+                          "[Removed Associations]\n"
+                          "image/png=gimp.desktop;\n"
+                          "\n"
+                          "[Added Associations]\n"
+                          "application/x-quake-demo=varnel-launcher.desktop;\n"
+                          "application/x-dzip-demo=varnel-launcher.desktop;\n");
     // A second start finds everything in place and changes nothing.
     const std::string once = MimeApps();
     RegisterDemoAssociation(dialogs);
     EXPECT_EQ(MimeApps(), once);
 }
 
-TEST_F(DemoAssociation, NewMimeAppsListHasBothGroups) {
+TEST_F(DemoAssociation, NewMimeAppsListHasBothGroups)
+{
     RegisterDemoAssociation(dialogs);
-    EXPECT_EQ(MimeApps(),
-              "[Default Applications]\n"
-              "application/x-quake-demo=varnel-launcher.desktop;\n"
-              "application/x-dzip-demo=varnel-launcher.desktop;\n"
-              "\n"
-              "[Added Associations]\n"
-              "application/x-quake-demo=varnel-launcher.desktop;\n"
-              "application/x-dzip-demo=varnel-launcher.desktop;\n");
+    EXPECT_EQ(MimeApps(), "[Default Applications]\n"
+                          "application/x-quake-demo=varnel-launcher.desktop;\n"
+                          "application/x-dzip-demo=varnel-launcher.desktop;\n"
+                          "\n"
+                          "[Added Associations]\n"
+                          "application/x-quake-demo=varnel-launcher.desktop;\n"
+                          "application/x-dzip-demo=varnel-launcher.desktop;\n");
 }
 
-TEST_F(DemoAssociation, ReadOnlyMimeAppsListIsLeftAsTheUserMadeIt) {
+TEST_F(DemoAssociation, ReadOnlyMimeAppsListIsLeftAsTheUserMadeIt)
+{
     Write(root + "/config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
     ASSERT_EQ(platform::setReadOnly(root + "/config/mimeapps.list", true), platform::kSuccess);
     RegisterDemoAssociation(dialogs);
@@ -109,18 +115,20 @@ TEST_F(DemoAssociation, ReadOnlyMimeAppsListIsLeftAsTheUserMadeIt) {
     EXPECT_TRUE(Exists(root + "/data/applications/varnel-launcher.desktop"));
 }
 
-TEST_F(DemoAssociation, LinkedMimeAppsListStaysALink) {
+TEST_F(DemoAssociation, LinkedMimeAppsListStaysALink)
+{
     Write(root + "/dotfiles.list", "[Default Applications]\n");
     ASSERT_EQ(symlink((root + "/dotfiles.list").c_str(), (root + "/config/mimeapps.list").c_str()), 0);
     RegisterDemoAssociation(dialogs);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat((root + "/config/mimeapps.list").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(Read(root + "/dotfiles.list").find("application/x-dzip-demo=varnel-launcher.desktop;"),
               std::string::npos);
 }
 
-TEST_F(DemoAssociation, FoldersThatCannotBeWrittenAreIgnored) {
+TEST_F(DemoAssociation, FoldersThatCannotBeWrittenAreIgnored)
+{
     Write(root + "/blocked", "a file where the folders should be");
     setenv("XDG_DATA_HOME", (root + "/blocked").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/blocked").c_str(), 1);

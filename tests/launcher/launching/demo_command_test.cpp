@@ -12,7 +12,8 @@ namespace {
 
 class DemoCommand : public testing::GameFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         InstallEngines();
         InstallLaunching(dialogs);
@@ -23,25 +24,30 @@ protected:
     void Run(const std::string& path) { RunDemoCommand(dialogs, LowerText(path)); }
 
     // The playback that was started: its playdemo line.
-    std::string PlayedDemo() {
+    std::string PlayedDemo()
+    {
         const auto runs = EngineRuns();
         EXPECT_EQ(runs.size(), 1u);
-        if (runs.empty()) return "<no engine run>";
+        if (runs.empty())
+            return "<no engine run>";
         EXPECT_EQ(runs[0].arguments(), "-game ostrand/demplay -width 640 -height 480 -bpp 16 -gamma .5 -window "
                                        "-nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +exec playdem.cfg");
         const auto* script = runs[0].script("playdem.cfg");
-        if (!script) return "<no playdem.cfg>";
+        if (!script)
+            return "<no playdem.cfg>";
         const auto last = script->content.rfind("\r\n");
         return script->content.substr(last + 2);
     }
     bool EngineStarted() { return !testing::WaitForRuns(recordPath, 1, std::chrono::milliseconds(300)).empty(); }
-    void ExpectOrderlyEnd() {
+    void ExpectOrderlyEnd()
+    {
         EXPECT_EQ(exitCodes, std::vector<int>{0});
         EXPECT_TRUE(Exists(LauncherFolder("settings.rec")));
     }
 };
 
-TEST_F(DemoCommand, DemoInsideId1PlaysWhereItIs) {
+TEST_F(DemoCommand, DemoInsideId1PlaysWhereItIs)
+{
     platform::makeDir(Id1Folder("Cup"));
     Write(Id1Folder("Cup/Final.dem"), "demo");
     Run(game + "/id1/Cup/Final.dem");
@@ -50,7 +56,8 @@ TEST_F(DemoCommand, DemoInsideId1PlaysWhereItIs) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(DemoCommand, DemoInAModFolderPlaysWithoutCopying) {
+TEST_F(DemoCommand, DemoInAModFolderPlaysWithoutCopying)
+{
     platform::makeDir(GameFolder("mymod"));
     Write(GameFolder("mymod/duel.dem"), "demo");
     Run(game + "/mymod/duel.dem");
@@ -59,7 +66,8 @@ TEST_F(DemoCommand, DemoInAModFolderPlaysWithoutCopying) {
     ExpectOrderlyEnd();
 }
 
-TEST_F(DemoCommand, DemoFromElsewhereIsCopiedIntoId1AndListed) {
+TEST_F(DemoCommand, DemoFromElsewhereIsCopiedIntoId1AndListed)
+{
     Write(root + "/Downloads/Match[1].DEM", "downloaded demo");
     Run(root + "/Downloads/Match[1].DEM");
     EXPECT_EQ(PlayedDemo(), "playdemo match.dem");
@@ -68,7 +76,8 @@ TEST_F(DemoCommand, DemoFromElsewhereIsCopiedIntoId1AndListed) {
     ExpectOrderlyEnd();
 }
 
-TEST_F(DemoCommand, DifferentDemoOfTheSameNameGetsANumber) {
+TEST_F(DemoCommand, DifferentDemoOfTheSameNameGetsANumber)
+{
     Write(Id1Folder("duel.dem"), "the player's own demo");
     Write(Id1Folder("duel1.dem"), "another one");
     Write(root + "/Downloads/duel.dem", "downloaded");
@@ -78,7 +87,8 @@ TEST_F(DemoCommand, DifferentDemoOfTheSameNameGetsANumber) {
     EXPECT_EQ(Read(Id1Folder("duel2.dem")), "downloaded");
 }
 
-TEST_F(DemoCommand, SameDemoAlreadyInId1IsNotCopiedAgain) {
+TEST_F(DemoCommand, SameDemoAlreadyInId1IsNotCopiedAgain)
+{
     Write(Id1Folder("duel.dem"), "same size!");
     Write(root + "/Downloads/duel.dem", "same size?");
     Run(root + "/Downloads/duel.dem");
@@ -87,7 +97,8 @@ TEST_F(DemoCommand, SameDemoAlreadyInId1IsNotCopiedAgain) {
     EXPECT_FALSE(Exists(Id1Folder("duel1.dem")));
 }
 
-TEST_F(DemoCommand, FailedCopyEndsTheSessionWithoutPlaying) {
+TEST_F(DemoCommand, FailedCopyEndsTheSessionWithoutPlaying)
+{
     Run(root + "/Downloads/missing.dem");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "File copy failed");
@@ -97,7 +108,8 @@ TEST_F(DemoCommand, FailedCopyEndsTheSessionWithoutPlaying) {
     ExpectOrderlyEnd();
 }
 
-TEST_F(DemoCommand, AnythingButADemoEndsWithoutPlaying) {
+TEST_F(DemoCommand, AnythingButADemoEndsWithoutPlaying)
+{
     Write(root + "/Downloads/notes.txt", "text");
     Run(root + "/Downloads/notes.txt");
     EXPECT_FALSE(EngineStarted());
@@ -106,7 +118,8 @@ TEST_F(DemoCommand, AnythingButADemoEndsWithoutPlaying) {
     ExpectOrderlyEnd();
 }
 
-TEST_F(DemoCommand, NameThatWouldRunConsoleCommandsIsNotPlayed) {
+TEST_F(DemoCommand, NameThatWouldRunConsoleCommandsIsNotPlayed)
+{
     Write(root + "/Downloads/x;quit.dem", "demo");
     Run(root + "/Downloads/x;quit.dem");
     EXPECT_FALSE(EngineStarted());
@@ -115,7 +128,8 @@ TEST_F(DemoCommand, NameThatWouldRunConsoleCommandsIsNotPlayed) {
     ExpectOrderlyEnd();
 }
 
-TEST_F(DemoCommand, PlayNamesInsideTheGameFolder) {
+TEST_F(DemoCommand, PlayNamesInsideTheGameFolder)
+{
     EXPECT_EQ(DemoPlayNameInGameFolder(lowerGame + "/id1/a.dem"), "a.dem");
     EXPECT_EQ(DemoPlayNameInGameFolder(lowerGame + "/id1/dzdemos/a.dem"), "dzdemos/a.dem");
     EXPECT_EQ(DemoPlayNameInGameFolder(lowerGame + "/a.dem"), "../a.dem");

@@ -8,10 +8,12 @@
 namespace ost::testing {
 
 // The Exec line with its string escapes and quoting undone; "%f" stays a field code.
-inline std::vector<std::string> ExecArguments(const std::string& exec) {
+inline std::vector<std::string> ExecArguments(const std::string& exec)
+{
     std::string unescaped;
     for (std::size_t i = 0; i < exec.size(); ++i) {
-        if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\') ++i;
+        if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\')
+            ++i;
         unescaped += exec[i];
     }
     std::vector<std::string> args;
@@ -25,7 +27,8 @@ inline std::vector<std::string> ExecArguments(const std::string& exec) {
             quoted = !quoted;
             any = true;
         } else if (c == ' ' && !quoted) {
-            if (any || !current.empty()) args.push_back(current);
+            if (any || !current.empty())
+                args.push_back(current);
             current.clear();
             any = false;
         } else if (c == '%' && i + 1 < unescaped.size() && unescaped[i + 1] == '%') {
@@ -34,13 +37,16 @@ inline std::vector<std::string> ExecArguments(const std::string& exec) {
             current += c;
         }
     }
-    if (any || !current.empty()) args.push_back(current);
+    if (any || !current.empty())
+        args.push_back(current);
     return args;
 }
 
-inline std::string ExecLineOf(const std::string& entry) {
+inline std::string ExecLineOf(const std::string& entry)
+{
     const auto at = entry.find("\nExec=");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     return entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
 }
 

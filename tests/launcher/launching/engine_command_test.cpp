@@ -15,11 +15,13 @@ namespace {
 
 using testing::GameFolderTest;
 
-std::string Golden(const std::string& name) {
+std::string Golden(const std::string& name)
+{
     return platform::readFile(std::string(OST_GOLDEN_DIR) + "/" + name).value_or("<missing golden>");
 }
 
-TEST(ClassicNumberText, PrintsSinglesTheClassicWay) {
+TEST(ClassicNumberText, PrintsSinglesTheClassicWay)
+{
     EXPECT_EQ(ClassicNumberText(0.0f), " 0");
     EXPECT_EQ(ClassicNumberText(10 / 20.0f), " .5");
     EXPECT_EQ(ClassicNumberText(20 / 20.0f), " 1");
@@ -50,8 +52,8 @@ const LineCase kLineCases[] = {
     {"MultiplayerDefaults", Defaults, LaunchKind::Multiplayer, "", -1, "", "",
      "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
      "+exec boost.cfg  "},
-    {"MultiplayerSoftwareHasNoDisplayTokens", [](LauncherSettings& s) { s.Renderer = 1; }, LaunchKind::Multiplayer,
-     "", -1, "", "", "<g>/wqvarn.exe -nocdaudio -iplog -heapsize 32768 -zone 1024 +exec boost.cfg  "},
+    {"MultiplayerSoftwareHasNoDisplayTokens", [](LauncherSettings& s) { s.Renderer = 1; }, LaunchKind::Multiplayer, "",
+     -1, "", "", "<g>/wqvarn.exe -nocdaudio -iplog -heapsize 32768 -zone 1024 +exec boost.cfg  "},
     {"EveryOptionTheOtherWay",
      [](LauncherSettings& s) {
          s.Resolution = 4, s.ColorDepth = 2, s.GammaStep = 13, s.DirectInput = 1, s.CdAudio = 1, s.IpLog = 1;
@@ -94,8 +96,8 @@ const LineCase kLineCases[] = {
      LaunchKind::SinglePlayer, "vessmoor", 3, "vessmoor", "",
      "<g>/winquake.exe -game vessmoor -nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +skill 3 +map vessmoor  ",
      "203.0.113.7"},
-    {"SkillZeroIsWritten", [](LauncherSettings& s) { s.ConfigBoost = 1; }, LaunchKind::SinglePlayer, "", 0,
-     "cairnfell", "",
+    {"SkillZeroIsWritten", [](LauncherSettings& s) { s.ConfigBoost = 1; }, LaunchKind::SinglePlayer, "", 0, "cairnfell",
+     "",
      "<g>/glquake.exe -game ostrand/sp -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -heapsize 32768 "
      "-zone 1024 +skill 0 +map cairnfell  "},
     {"DemoWindowedAlwaysSmallAndInItsOwnFolder", [](LauncherSettings& s) { s.Resolution = 4, s.IpLog = 0; },
@@ -106,13 +108,14 @@ const LineCase kLineCases[] = {
      "", -1, "", "demo1.dem",
      "<g>/wqvarn.exe -game ostrand/demplay -window -startwindowed -dinput -nocdaudio -heapsize 32768 -zone 1024 "
      "+exec boost.cfg +exec playdem.cfg  "},
-    {"UnknownRendererGivesNoLine", [](LauncherSettings& s) { s.Renderer = 2; }, LaunchKind::Multiplayer, "", -1, "",
-     "", ""},
+    {"UnknownRendererGivesNoLine", [](LauncherSettings& s) { s.Renderer = 2; }, LaunchKind::Multiplayer, "", -1, "", "",
+     ""},
 };
 
 class CommandLine : public GameFolderTest, public ::testing::WithParamInterface<LineCase> {};
 
-TEST_P(CommandLine, IsBuiltExactly) {
+TEST_P(CommandLine, IsBuiltExactly)
+{
     const LineCase& c = GetParam();
     c.settings(CurrentSettings());
     const std::string external = c.externalAddress;
@@ -120,14 +123,16 @@ TEST_P(CommandLine, IsBuiltExactly) {
     Startup().system.localIpAddress = c.localAddress;
 
     std::string expected = c.expected;
-    if (const auto at = expected.find("<g>"); at != std::string::npos) expected.replace(at, 3, lowerGame);
+    if (const auto at = expected.find("<g>"); at != std::string::npos)
+        expected.replace(at, 3, lowerGame);
     EXPECT_EQ(BuildEngineCommandLine(c.kind, c.gameFolder, c.skill, c.map, c.demo), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameFolderTest, BoostFileFollowsZuvuvuDevad) {
+TEST_F(GameFolderTest, BoostFileFollowsZuvuvuDevad)
+{
     BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "");
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
@@ -140,7 +145,8 @@ TEST_F(GameFolderTest, BoostFileFollowsZuvuvuDevad) {
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
 }
 
-TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse) {
+TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse)
+{
     CurrentSettings().Renderer = 7;
     Write(Id1Folder("config.cfg"), "bind x y");
     EXPECT_EQ(BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "demo1.dem"), "");
@@ -149,7 +155,8 @@ TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse) {
     EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg")));
 }
 
-TEST_F(GameFolderTest, PlaybackScriptIsWrittenByteForByte) {
+TEST_F(GameFolderTest, PlaybackScriptIsWrittenByteForByte)
+{
     BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
     EXPECT_EQ(Read(DemoPlayFolder("playdem.cfg")), Golden("playdem.cfg"));
 
@@ -158,7 +165,8 @@ TEST_F(GameFolderTest, PlaybackScriptIsWrittenByteForByte) {
     EXPECT_EQ(Read(DemoPlayFolder("playdem.cfg")), Golden("playdem_software.cfg"));
 }
 
-TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration) {
+TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration)
+{
     Write(Id1Folder("config.cfg"), "sensitivity 9\r\n");
     Write(Id1Folder("autoexec.cfg"), "bind k kill\r\n");
     BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
@@ -167,7 +175,8 @@ TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration) {
     EXPECT_EQ(Read(DemoPlayFolder("boost.cfg")), Read(Id1Folder("boost.cfg")));
 }
 
-TEST_F(GameFolderTest, DemoNamesThatWouldRunOtherConsoleCommandsAreRefused) {
+TEST_F(GameFolderTest, DemoNamesThatWouldRunOtherConsoleCommandsAreRefused)
+{
     for (const char* name : {"a;quit.dem", "a\nquit.dem", "a\"b.dem", "a\rb.dem"}) {
         EXPECT_EQ(BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", name), "") << name;
         EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg"))) << name;
@@ -178,13 +187,15 @@ TEST_F(GameFolderTest, DemoNamesThatWouldRunOtherConsoleCommandsAreRefused) {
 // The three single-player folders share the configuration saved last.
 class SinglePlayerHandOver : public GameFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         platform::makeDir(GameFolder("halvorn"));
         platform::makeDir(GameFolder("vessmoor"));
     }
     // Puts a configuration set into folder, saved at day (an OLE date).
-    void Configuration(const std::string& folder, const std::string& tag, double day) {
+    void Configuration(const std::string& folder, const std::string& tag, double day)
+    {
         Write(folder + "/config.cfg", "config of " + tag);
         Write(folder + "/autoexec.cfg", "autoexec of " + tag);
         Write(folder + "/boost.cfg", "boost of " + tag);
@@ -193,7 +204,8 @@ protected:
     std::string Sp() const { return LauncherFolder("sp"); }
 };
 
-TEST_F(SinglePlayerHandOver, NewestConfigurationMovesToTheChosenFolder) {
+TEST_F(SinglePlayerHandOver, NewestConfigurationMovesToTheChosenFolder)
+{
     Configuration(Sp(), "sp", 40000.0);
     Configuration(GameFolder("vessmoor"), "vessmoor", 45000.0);
     BuildEngineCommandLine(LaunchKind::SinglePlayer, "", -1, "start", "");
@@ -204,7 +216,8 @@ TEST_F(SinglePlayerHandOver, NewestConfigurationMovesToTheChosenFolder) {
     EXPECT_EQ(Read(GameFolder("vessmoor") + "/config.cfg"), "config of vessmoor");
 }
 
-TEST_F(SinglePlayerHandOver, ChosenFolderHoldingTheNewestKeepsItsOwn) {
+TEST_F(SinglePlayerHandOver, ChosenFolderHoldingTheNewestKeepsItsOwn)
+{
     Configuration(Sp(), "sp", 40000.0);
     Configuration(GameFolder("halvorn"), "halvorn", 45000.0);
     BuildEngineCommandLine(LaunchKind::SinglePlayer, "halvorn", -1, "halvorn", "");
@@ -213,14 +226,16 @@ TEST_F(SinglePlayerHandOver, ChosenFolderHoldingTheNewestKeepsItsOwn) {
     EXPECT_EQ(Read(Sp() + "/config.cfg"), "config of sp");
 }
 
-TEST_F(SinglePlayerHandOver, EqualTimesFavourTheEarlierFolder) {
+TEST_F(SinglePlayerHandOver, EqualTimesFavourTheEarlierFolder)
+{
     Configuration(Sp(), "sp", 45000.0);
     Configuration(GameFolder("halvorn"), "halvorn", 45000.0);
     BuildEngineCommandLine(LaunchKind::SinglePlayer, "vessmoor", 2, "vessmoor", "");
     EXPECT_EQ(Read(GameFolder("vessmoor") + "/config.cfg"), "config of sp");
 }
 
-TEST_F(SinglePlayerHandOver, NothingToHandOverWithoutAnyConfiguration) {
+TEST_F(SinglePlayerHandOver, NothingToHandOverWithoutAnyConfiguration)
+{
     Write(Sp() + "/boost.cfg", "old boost");
     BuildEngineCommandLine(LaunchKind::SinglePlayer, "", -1, "start", "");
     EXPECT_TRUE(Exists(Id1Folder("spboost.cfg")));
@@ -234,7 +249,8 @@ protected:
     std::string GameFolderName() const override { return "My Quake"; }
 };
 
-TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder) {
+TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder)
+{
     InstallEngines();
     StartRunLog();
     const std::string line = BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "") + "+exec pellix.cfg";
@@ -261,7 +277,8 @@ TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder) {
     EXPECT_EQ(runs[0].script("pellix.cfg")->content, "connect 127.0.0.1");
 }
 
-TEST_F(EngineStart, MissingEngineShowsTheStartFailureBox) {
+TEST_F(EngineStart, MissingEngineShowsTheStartFailureBox)
+{
     const int pid = StartEngine(BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", ""), dialogs);
     EXPECT_EQ(pid, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -271,19 +288,21 @@ TEST_F(EngineStart, MissingEngineShowsTheStartFailureBox) {
     EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
 }
 
-TEST_F(EngineStart, ArgumentsAfterAnEmptyLineAreNeverStartedAsAProgram) {
+TEST_F(EngineStart, ArgumentsAfterAnEmptyLineAreNeverStartedAsAProgram)
+{
     InstallEngines();
     CurrentSettings().Renderer = 2;
     Write(root + "/tmp/marker", "");
     // A join request's arguments behind the empty line of an unknown renderer.
-    const std::string line = BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "") + "rm " + root +
-                             "/tmp/marker";
+    const std::string line =
+        BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "") + "rm " + root + "/tmp/marker";
     EXPECT_EQ(StartEngine(line, dialogs), 0);
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Quake Could Not Be Started"});
     EXPECT_TRUE(Exists(root + "/tmp/marker"));
 }
 
-TEST_F(EngineStart, EmptyLineFromAnUnknownRendererFailsTheSameWay) {
+TEST_F(EngineStart, EmptyLineFromAnUnknownRendererFailsTheSameWay)
+{
     InstallEngines();
     CurrentSettings().Renderer = 3;
     EXPECT_EQ(StartEngine(BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", ""), dialogs), 0);

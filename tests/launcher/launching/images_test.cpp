@@ -19,18 +19,21 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0,
 constexpr std::uint32_t kSystemBlue = 0x00FF0000;  // a system colour value: red in the low byte
 
 // w x h, top row red and the rest green, so that a flipped paste shows.
-RgbPicture TwoRowPicture(int w, int h, int bitsPerPixel = 24) {
+RgbPicture TwoRowPicture(int w, int h, int bitsPerPixel = 24)
+{
     RgbPicture picture{w, h, bitsPerPixel, {}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Rgb c = y == 0 ? kRed : kGreen;
             picture.pixels.insert(picture.pixels.end(), {c.r, c.g, c.b});
-            if (bitsPerPixel == 32) picture.pixels.push_back(255);
+            if (bitsPerPixel == 32)
+                picture.pixels.push_back(255);
         }
     return picture;
 }
 
-Rgb PixelAt(const RgbPicture& picture, int x, int y) {
+Rgb PixelAt(const RgbPicture& picture, int x, int y)
+{
     const std::size_t step = static_cast<std::size_t>(picture.bitsPerPixel / 8);
     const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * step;
     return {picture.pixels[at], picture.pixels[at + 1], picture.pixels[at + 2]};
@@ -49,7 +52,8 @@ struct PositionCase {
 
 class CanvasPosition : public Canvas, public ::testing::WithParamInterface<PositionCase> {};
 
-TEST_P(CanvasPosition, SourceLandsAtThePointOfItsCodeOnTheFill) {
+TEST_P(CanvasPosition, SourceLandsAtThePointOfItsCodeOnTheFill)
+{
     const auto [code, x, y] = GetParam();
     const auto result = ComposeOnCanvas(dialogs, TwoRowPicture(3, 2), 10, 8, kSystemBlue, code, 2, 5, 24);
     ASSERT_TRUE(result);
@@ -73,12 +77,14 @@ INSTANTIATE_TEST_SUITE_P(AllTen, CanvasPosition,
                                            PositionCase{9, 2, 5}),
                          [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
-TEST(CanvasPastePoint, CentreOfASourceWiderThanTheCanvasRoundsAwayFromZero) {
+TEST(CanvasPastePoint, CentreOfASourceWiderThanTheCanvasRoundsAwayFromZero)
+{
     EXPECT_EQ(CanvasPastePoint(4, 10, 10, 13, 10, 0, 0).x, -2);  // -1.5
     EXPECT_EQ(CanvasPastePoint(4, 10, 10, 5, 10, 0, 0).x, 3);    // 2.5
 }
 
-TEST_F(Canvas, NamePreviewIsTheNameOnABlackStrip) {
+TEST_F(Canvas, NamePreviewIsTheNameOnABlackStrip)
+{
     // The Zuvuvu Devad window's call: 320 x 24, black, code 9 at 6, 3, 24 bits.
     const auto result = ComposeOnCanvas(dialogs, TwoRowPicture(100, 16, 32), 320, 24, 0, 9, 6, 3, 24);
     ASSERT_TRUE(result);
@@ -90,7 +96,8 @@ TEST_F(Canvas, NamePreviewIsTheNameOnABlackStrip) {
     EXPECT_EQ(PixelAt(*result, 105, 19), kBlack);
 }
 
-TEST_F(Canvas, ThirtyTwoBitCanvasKeepsTheSourceOpaque) {
+TEST_F(Canvas, ThirtyTwoBitCanvasKeepsTheSourceOpaque)
+{
     const auto result = ComposeOnCanvas(dialogs, TwoRowPicture(2, 2), 4, 4, kSystemBlue, 0, 0, 0, 32);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->bitsPerPixel, 32);
@@ -108,7 +115,8 @@ struct FailureCase {
 
 class CanvasFailure : public Canvas, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(CanvasFailure, ShowsItsPlainMessageAndReleasesEverything) {
+TEST_P(CanvasFailure, ShowsItsPlainMessageAndReleasesEverything)
+{
     const auto& c = GetParam();
     EXPECT_FALSE(ComposeOnCanvas(dialogs, c.source, c.canvasWidth, c.canvasHeight, 0, 0, 0, 0, c.bitsPerPixel));
     EXPECT_EQ(dialogs.events, std::vector<std::string>{std::string("plain ") + c.message});
@@ -123,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PixelsMissing", RgbPicture{3, 2, 24, std::vector<std::uint8_t>(17)}, 10, 8, 24, "Empty dib"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Canvas, PictureSurvivesTheWayThroughFreeImage) {
+TEST_F(Canvas, PictureSurvivesTheWayThroughFreeImage)
+{
     const RgbPicture picture = TwoRowPicture(5, 3, 32);
     FIBITMAP* dib = DibFromPicture(dialogs, picture);
     ASSERT_NE(dib, nullptr);
@@ -132,7 +141,8 @@ TEST_F(Canvas, PictureSurvivesTheWayThroughFreeImage) {
     ReleaseDib(dialogs, dib);
 }
 
-TEST_F(Canvas, TableReportsWrongUseInsteadOfFreeingTwice) {
+TEST_F(Canvas, TableReportsWrongUseInsteadOfFreeingTwice)
+{
     ReleaseDib(dialogs, nullptr);
     FIBITMAP* foreign = FreeImage_Allocate(2, 2, 24);
     ReleaseDib(dialogs, foreign);  // not the table's: left alone
@@ -142,9 +152,11 @@ TEST_F(Canvas, TableReportsWrongUseInsteadOfFreeingTwice) {
               (std::vector<std::string>{"plain dib: Already unloaded!", "plain Dib not located", "plain Empty dib"}));
 }
 
-TEST_F(Canvas, SixteenOpenHandlesLookLikeALeak) {
+TEST_F(Canvas, SixteenOpenHandlesLookLikeALeak)
+{
     std::vector<Dib> open;
-    for (int i = 0; i < 15; ++i) open.emplace_back(dialogs, FreeImage_Allocate(1, 1, 24));
+    for (int i = 0; i < 15; ++i)
+        open.emplace_back(dialogs, FreeImage_Allocate(1, 1, 24));
     EXPECT_TRUE(dialogs.events.empty());
     open.emplace_back(dialogs, FreeImage_Allocate(1, 1, 24));
     EXPECT_EQ(dialogs.events, std::vector<std::string>{"plain A lot of dibs here"});

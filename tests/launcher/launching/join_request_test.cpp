@@ -13,7 +13,8 @@
 namespace ost {
 namespace {
 
-std::string Golden(const std::string& name) {
+std::string Golden(const std::string& name)
+{
     return platform::readFile(std::string(OST_GOLDEN_DIR) + "/" + name).value_or("<missing golden>");
 }
 
@@ -22,7 +23,8 @@ const std::string kJoinArguments =
 
 class JoinRequest : public testing::GameFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         InstallEngines();
         Write(game + "/ostrand.exe", "program");
@@ -53,14 +55,16 @@ protected:
         };
     }
 
-    void SaveSettingsWith(int connectType) {
+    void SaveSettingsWith(int connectType)
+    {
         ResetSettingsToDefaults();
         CurrentSettings().ConnectType = static_cast<std::int16_t>(connectType);
         Write(LauncherFolder("settings.rec"), EncodeSettings(CurrentSettings()));
         CurrentSettings() = LauncherSettings{};
     }
     int Run(const std::string& arguments) { return RunLauncherAs(dialogs, game + "/ostrand.exe", arguments); }
-    bool Seeded() const {
+    bool Seeded() const
+    {
         return platform::Registry::forCurrentUser().getString("Software\\Ambrel\\Pellix\\Quake", "Directory") ==
                lowerGame;
     }
@@ -69,7 +73,8 @@ protected:
     std::vector<std::string> steps;
 };
 
-TEST_F(JoinRequest, DefaultConnectionJoinsBeforeAnyConversion) {
+TEST_F(JoinRequest, DefaultConnectionJoinsBeforeAnyConversion)
+{
     SaveSettingsWith(0);
     EXPECT_EQ(Run("PELLIX | +EXEC PELLIX.CFG"), 0);
 
@@ -96,7 +101,8 @@ TEST_F(JoinRequest, DefaultConnectionJoinsBeforeAnyConversion) {
     EXPECT_EQ(SavedSettings().Marker, 1);
 }
 
-TEST_F(JoinRequest, LocalIpJoinsAfterTheSystemInformation) {
+TEST_F(JoinRequest, LocalIpJoinsAfterTheSystemInformation)
+{
     SaveSettingsWith(2);
     Run("pellix|+exec pellix.cfg");
     EXPECT_EQ(steps, (std::vector<std::string>{"screenshots", "system information", "engine"}));
@@ -107,7 +113,8 @@ TEST_F(JoinRequest, LocalIpJoinsAfterTheSystemInformation) {
                                    "-zone 1024 -ip 192.168.7.7 +exec boost.cfg +exec pellix.cfg");
 }
 
-TEST_F(JoinRequest, NetIpJoinsAfterTheUpdateCheck) {
+TEST_F(JoinRequest, NetIpJoinsAfterTheUpdateCheck)
+{
     SaveSettingsWith(1);
     Run("pellix| -game ctf +exec pellix.cfg");
     EXPECT_EQ(steps, (std::vector<std::string>{"screenshots", "system information", "update check", "engine"}));
@@ -117,14 +124,16 @@ TEST_F(JoinRequest, NetIpJoinsAfterTheUpdateCheck) {
                                    "-zone 1024 -ip 203.0.113.9 +exec boost.cfg -game ctf +exec pellix.cfg");
 }
 
-TEST_F(JoinRequest, UnknownConnectionTypeDropsTheRequest) {
+TEST_F(JoinRequest, UnknownConnectionTypeDropsTheRequest)
+{
     SaveSettingsWith(3);
     Run("pellix|+exec pellix.cfg");
     EXPECT_EQ(steps, (std::vector<std::string>{"screenshots", "system information", "update check", "main window"}));
     EXPECT_TRUE(testing::WaitForRuns(recordPath, 1, std::chrono::milliseconds(300)).empty());
 }
 
-TEST_F(JoinRequest, NormalStartSeedsTheBrowserAndWritesTheLists) {
+TEST_F(JoinRequest, NormalStartSeedsTheBrowserAndWritesTheLists)
+{
     SaveSettingsWith(0);
     const std::string lines = "Software\\Ambrel\\Pellix\\Quake\\Command Lines";
     ASSERT_EQ(platform::Registry::forCurrentUser().setString(lines, "L0", "typed by the user"), platform::kSuccess);
@@ -142,7 +151,8 @@ TEST_F(JoinRequest, NormalStartSeedsTheBrowserAndWritesTheLists) {
     EXPECT_TRUE(Exists(Id1Folder("demos.txt")));
 }
 
-TEST_F(JoinRequest, DemoWordPlaysTheDemo) {
+TEST_F(JoinRequest, DemoWordPlaysTheDemo)
+{
     SaveSettingsWith(0);
     Write(Id1Folder("duel.dem"), "demo");
     Run("DEMO|" + game + "/ID1/DUEL.DEM");

@@ -52,13 +52,15 @@ public:
     int eventsProcessed = 0;
 
     int messageBox(const std::string& text, const std::string& title, int kind, bool showHint,
-                   const std::string& picture) override {
+                   const std::string& picture) override
+    {
         boxes.push_back({text, title, kind, showHint, picture});
         events.push_back("box " + title);
         return Next(answers, kAnswerOk);
     }
     int selectionBox(const std::string& message, const std::string& options, const std::string& title,
-                     const std::string&) override {
+                     const std::string&) override
+    {
         selectionBoxes.push_back({message, options, title});
         events.push_back("selection " + title);
         return Next(selections, 0);
@@ -70,15 +72,19 @@ public:
     void processEvents() override { ++eventsProcessed; }
     void closeAllWindows() override { events.push_back("closeAllWindows"); }
 
-    std::vector<std::string> titles() const {
+    std::vector<std::string> titles() const
+    {
         std::vector<std::string> out;
-        for (const auto& box : boxes) out.push_back(box.title);
+        for (const auto& box : boxes)
+            out.push_back(box.title);
         return out;
     }
 
 private:
-    static int Next(std::deque<int>& queue, int fallback) {
-        if (queue.empty()) return fallback;
+    static int Next(std::deque<int>& queue, int fallback)
+    {
+        if (queue.empty())
+            return fallback;
         const int value = queue.front();
         queue.pop_front();
         return value;
@@ -92,14 +98,16 @@ protected:
     // The game folder's name; a test may choose one with spaces and capitals.
     virtual std::string GameFolderName() const { return "Quake"; }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         root = temp.path();
         for (const char* name :
              {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", kEngineRecordVariable}) {
             const char* value = std::getenv(name);
             savedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
-        for (const char* dir : {"/tmp", "/run", "/config", "/data"}) platform::makeDir(root + dir);
+        for (const char* dir : {"/tmp", "/run", "/config", "/data"})
+            platform::makeDir(root + dir);
         setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
@@ -122,18 +130,22 @@ protected:
         ResetSettingsToDefaults();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         SetExitHook(previousExit);
         SetExternalAddressSource({});
         ResetRunLog();
         platform::changeDirectory("/");
         for (const auto& [name, value] : savedEnv) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
 
-    void InstallEngines() {
+    void InstallEngines()
+    {
         const auto engine = platform::readFile(OST_STAND_IN_ENGINE);
         ASSERT_TRUE(engine) << OST_STAND_IN_ENGINE;
         for (const char* name : kEngineNames) {
@@ -143,7 +155,8 @@ protected:
     }
 
     std::string Read(const std::string& path) const { return platform::readFile(path).value_or("<missing>"); }
-    void Write(const std::string& path, const std::string& bytes) const {
+    void Write(const std::string& path, const std::string& bytes) const
+    {
         ASSERT_EQ(platform::writeFile(path, bytes), platform::kSuccess) << path;
     }
     bool Exists(const std::string& path) const { return platform::exists(path); }

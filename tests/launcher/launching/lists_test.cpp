@@ -17,11 +17,13 @@ namespace {
 
 using testing::GameFolderTest;
 
-std::string Golden(const std::string& name) {
+std::string Golden(const std::string& name)
+{
     return platform::readFile(std::string(OST_GOLDEN_DIR) + "/" + name).value_or("<missing golden>");
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
@@ -34,21 +36,25 @@ std::vector<std::string> Lines(const std::string& text) {
 
 const std::string kRule = "echo \"\x9D\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9E\x9F\"";
 
-TEST_F(GameFolderTest, MapListInNameOrderAndLowerCase) {
+TEST_F(GameFolderTest, MapListInNameOrderAndLowerCase)
+{
     for (const char* name : {"start.bsp", "E1M1.BSP", "dm3.bsp", "notes.txt", "dm3.bsp.bak"})
         Write(MapsFolder(name), "map");
     WriteMapAndDemoLists();
     EXPECT_EQ(Read(Id1Folder("maps.txt")), Golden("maps.txt"));
 }
 
-TEST_F(GameFolderTest, EmptyDemoFolderGivesAnEmptyBlock) {
+TEST_F(GameFolderTest, EmptyDemoFolderGivesAnEmptyBlock)
+{
     Write(Id1Folder("demos.txt"), "old list");
     WriteMapAndDemoLists();
     EXPECT_EQ(Read(Id1Folder("demos.txt")), Golden("demos_empty.txt"));
 }
 
-TEST_F(GameFolderTest, DemoListTakesHiddenFilesAndKeepsTheHeadersCase) {
-    for (const char* name : {"Duel.DEM", ".hidden.dem", "b.dem", "readme.txt"}) Write(Id1Folder(name), "demo");
+TEST_F(GameFolderTest, DemoListTakesHiddenFilesAndKeepsTheHeadersCase)
+{
+    for (const char* name : {"Duel.DEM", ".hidden.dem", "b.dem", "readme.txt"})
+        Write(Id1Folder(name), "demo");
     platform::makeDir(Id1Folder("folder.dem"));
     WriteMapAndDemoLists();
     EXPECT_EQ(Lines(Read(Id1Folder("demos.txt"))),
@@ -56,13 +62,14 @@ TEST_F(GameFolderTest, DemoListTakesHiddenFilesAndKeepsTheHeadersCase) {
                                         "echo \"   2. b.dem\"", "echo \"   3. duel.dem\"", kRule}));
 }
 
-TEST_F(GameFolderTest, NamesThatWouldBreakOutOfTheEchoAreLeftOut) {
+TEST_F(GameFolderTest, NamesThatWouldBreakOutOfTheEchoAreLeftOut)
+{
     // Files that came from elsewhere name themselves; none of these may become a command.
     for (const char* name : {"a.dem", "x\";quit;\".dem", "y;disconnect.dem", "line\nbind w quit.dem"})
         Write(Id1Folder(name), "demo");
     WriteMapAndDemoLists();
-    EXPECT_EQ(Lines(Read(Id1Folder("demos.txt"))),
-              (std::vector<std::string>{"echo \"Demos List by Varnel Launcher\"", kRule, "echo \"   1. a.dem\"", kRule}));
+    EXPECT_EQ(Lines(Read(Id1Folder("demos.txt"))), (std::vector<std::string>{"echo \"Demos List by Varnel Launcher\"",
+                                                                             kRule, "echo \"   1. a.dem\"", kRule}));
 }
 
 // How the maps folder fails to be listed.
@@ -70,7 +77,8 @@ enum class Unlistable { Missing, RegularFile, Unreadable };
 
 class UnlistableMapsFolder : public GameFolderTest, public ::testing::WithParamInterface<Unlistable> {};
 
-TEST_P(UnlistableMapsFolder, LeavesTheOldMapList) {
+TEST_P(UnlistableMapsFolder, LeavesTheOldMapList)
+{
     Write(Id1Folder("maps.txt"), "kept");
     Write(MapsFolder("e1m1.bsp"), "map");
     const std::string maps = platform::resolvePath(PathWithoutSlash(MapsFolder("")));
@@ -103,7 +111,8 @@ TEST_P(UnlistableMapsFolder, LeavesTheOldMapList) {
 INSTANTIATE_TEST_SUITE_P(Ways, UnlistableMapsFolder,
                          ::testing::Values(Unlistable::Missing, Unlistable::RegularFile, Unlistable::Unreadable));
 
-TEST_F(GameFolderTest, LongListsEndWithTheNumberNotShown) {
+TEST_F(GameFolderTest, LongListsEndWithTheNumberNotShown)
+{
     // Every entry line of "mapNNN.bsp" is 23 characters: entry k (from 0) still fits
     // while 2k + 23(k + 1) <= 8000, that is up to k = 319.
     for (int i = 0; i < 400; ++i) {
@@ -120,7 +129,8 @@ TEST_F(GameFolderTest, LongListsEndWithTheNumberNotShown) {
     EXPECT_EQ(lines[323], kRule);
 }
 
-TEST(ListScript, CutOffCountsFromTheFirstEntryLeftOut) {
+TEST(ListScript, CutOffCountsFromTheFirstEntryLeftOut)
+{
     // Names long enough that the second entry already passes the limit.
     const std::vector<std::string> names = {std::string(5000, 'A'), std::string(5000, 'b'), "c"};
     const auto text = ListScript("Demos List by ", "demos", names);

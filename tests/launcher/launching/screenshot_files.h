@@ -11,24 +11,26 @@ struct Colour {
     std::uint8_t r = 0, g = 0, b = 0;
 };
 
-inline void PutU16(std::string& out, int v) {
+inline void PutU16(std::string& out, int v)
+{
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
 }
 
 // A w x h Targa of fill, with its top half in stripe.
-inline std::string TargaFile(int w, int h, Colour fill, Colour stripe = {}) {
+inline std::string TargaFile(int w, int h, Colour fill, Colour stripe = {})
+{
     std::string out;
-    out += '\0';                    // no image id
-    out += '\0';                    // no colour map
-    out += '\2';                    // uncompressed true colour
-    out.append(5, '\0');            // colour map: none
-    PutU16(out, 0);                 // x origin
-    PutU16(out, 0);                 // y origin
+    out += '\0';          // no image id
+    out += '\0';          // no colour map
+    out += '\2';          // uncompressed true colour
+    out.append(5, '\0');  // colour map: none
+    PutU16(out, 0);       // x origin
+    PutU16(out, 0);       // y origin
     PutU16(out, w);
     PutU16(out, h);
-    out += static_cast<char>(24);   // bits per pixel
-    out += static_cast<char>(0x20); // rows from the top
+    out += static_cast<char>(24);    // bits per pixel
+    out += static_cast<char>(0x20);  // rows from the top
     out.reserve(out.size() + static_cast<std::size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {
         const Colour c = y < h / 2 ? stripe : fill;
@@ -42,7 +44,8 @@ inline std::string TargaFile(int w, int h, Colour fill, Colour stripe = {}) {
 }
 
 // A w x h 8-bit PCX whose pixels are palette entry 1 (fill), the top half entry 2 (stripe).
-inline std::string PcxFile(int w, int h, Colour fill, Colour stripe = {}) {
+inline std::string PcxFile(int w, int h, Colour fill, Colour stripe = {})
+{
     const int bytesPerLine = w + (w % 2);  // even, as the format asks
     std::string out;
     out += static_cast<char>(10);  // manufacturer
@@ -55,11 +58,11 @@ inline std::string PcxFile(int w, int h, Colour fill, Colour stripe = {}) {
     PutU16(out, h - 1);
     PutU16(out, 72);
     PutU16(out, 72);
-    out.append(48, '\0');          // 16-colour palette, unused
-    out += '\0';                   // reserved
-    out += static_cast<char>(1);   // one plane
+    out.append(48, '\0');         // 16-colour palette, unused
+    out += '\0';                  // reserved
+    out += static_cast<char>(1);  // one plane
     PutU16(out, bytesPerLine);
-    PutU16(out, 1);                // colour palette
+    PutU16(out, 1);  // colour palette
     PutU16(out, 0);
     PutU16(out, 0);
     out.append(54, '\0');

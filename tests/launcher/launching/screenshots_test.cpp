@@ -26,12 +26,15 @@ struct JpegFacts {
 };
 
 // What FreeImage finds in the file, decoded as JPEG.
-JpegFacts ReadJpeg(const std::string& path) {
+JpegFacts ReadJpeg(const std::string& path)
+{
     JpegFacts facts;
     const std::string file = platform::resolvePath(path);
-    if (FreeImage_GetFileType(file.c_str(), 0) != FIF_JPEG) return facts;
+    if (FreeImage_GetFileType(file.c_str(), 0) != FIF_JPEG)
+        return facts;
     FIBITMAP* dib = FreeImage_Load(FIF_JPEG, file.c_str(), 0);
-    if (!dib) return facts;
+    if (!dib)
+        return facts;
     facts.valid = true;
     facts.width = FreeImage_GetWidth(dib);
     facts.height = FreeImage_GetHeight(dib);
@@ -43,7 +46,8 @@ JpegFacts ReadJpeg(const std::string& path) {
 }
 
 // JPEG keeps colours only approximately.
-::testing::AssertionResult Near(const RGBQUAD& got, Colour want) {
+::testing::AssertionResult Near(const RGBQUAD& got, Colour want)
+{
     const auto off = [](int a, int b) { return a > b ? a - b : b - a; };
     if (off(got.rgbRed, want.r) < 24 && off(got.rgbGreen, want.g) < 24 && off(got.rgbBlue, want.b) < 24)
         return ::testing::AssertionSuccess();
@@ -55,15 +59,18 @@ constexpr Colour kOrange{230, 120, 20}, kTeal{20, 140, 160}, kWhite{255, 255, 25
 
 class Screenshots : public testing::GameFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameFolderTest::SetUp();
         StartRunLog();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(OpenDibCount(), 0u) << "an image handle was not released";
         GameFolderTest::TearDown();
     }
-    std::vector<std::string> LogLinesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> LogLinesStartingWith(const std::string& prefix) const
+    {
         std::vector<std::string> lines;
         const std::string log = LogText();
         for (std::size_t at = log.find("\r\n" + prefix); at != std::string::npos;
@@ -75,7 +82,8 @@ protected:
     }
 };
 
-TEST_F(Screenshots, NumberedShotsBecomeTheNextFreeJpgsAndAreDeleted) {
+TEST_F(Screenshots, NumberedShotsBecomeTheNextFreeJpgsAndAreDeleted)
+{
     Write(Id1Folder("quake00.tga"), testing::TargaFile(64, 48, kOrange, kWhite));
     Write(Id1Folder("quake01.pcx"), testing::PcxFile(40, 30, kTeal, kWhite));
     Write(Id1Folder("quake100.tga"), testing::TargaFile(8, 8, kOrange));
@@ -105,27 +113,28 @@ TEST_F(Screenshots, NumberedShotsBecomeTheNextFreeJpgsAndAreDeleted) {
     EXPECT_FALSE(Exists(JpgShotsFolder("quake000003.jpg")));
     EXPECT_TRUE(dialogs.boxes.empty());
 
-    EXPECT_EQ(dialogs.events, (std::vector<std::string>{"waitUp Converting 2 TGA/PCX screenshots to JPG",
-                                                        "waitUpdate Converting 1 TGA/PCX screenshots to JPG",
-                                                        "waitUpdate Converting 0 TGA/PCX screenshots to JPG",
-                                                        "waitDown"}));
+    EXPECT_EQ(dialogs.events,
+              (std::vector<std::string>{"waitUp Converting 2 TGA/PCX screenshots to JPG",
+                                        "waitUpdate Converting 1 TGA/PCX screenshots to JPG",
+                                        "waitUpdate Converting 0 TGA/PCX screenshots to JPG", "waitDown"}));
     EXPECT_EQ(LogLinesStartingWith("JPG: "),
-              (std::vector<std::string>{"JPG: Starting ... 2 PCX/TGA screenshots",
-                                        "JPG: " + lowerGame + "/id1/quake00.tga to " + lowerGame +
-                                            "/id1/jpgshots/quake000001.jpg",
-                                        "JPG: " + lowerGame + "/id1/quake01.pcx to " + lowerGame +
-                                            "/id1/jpgshots/quake000002.jpg",
-                                        "JPG: Process Complete"}));
+              (std::vector<std::string>{
+                  "JPG: Starting ... 2 PCX/TGA screenshots",
+                  "JPG: " + lowerGame + "/id1/quake00.tga to " + lowerGame + "/id1/jpgshots/quake000001.jpg",
+                  "JPG: " + lowerGame + "/id1/quake01.pcx to " + lowerGame + "/id1/jpgshots/quake000002.jpg",
+                  "JPG: Process Complete"}));
 }
 
-TEST_F(Screenshots, NamesInCapitalsAreConvertedToo) {
+TEST_F(Screenshots, NamesInCapitalsAreConvertedToo)
+{
     Write(game + "/id1/QUAKE07.TGA", testing::TargaFile(16, 16, kOrange));
     ConvertScreenshots(dialogs);
     EXPECT_TRUE(ReadJpeg(JpgShotsFolder("quake000000.jpg")).valid);
     EXPECT_FALSE(Exists(game + "/id1/QUAKE07.TGA"));
 }
 
-TEST_F(Screenshots, UnreadableShotStaysAndTheNextOneStillConverts) {
+TEST_F(Screenshots, UnreadableShotStaysAndTheNextOneStillConverts)
+{
     Write(Id1Folder("quake00.tga"), "garbage");
     Write(Id1Folder("quake01.tga"), testing::TargaFile(32, 24, kTeal));
 
@@ -142,14 +151,16 @@ TEST_F(Screenshots, UnreadableShotStaysAndTheNextOneStillConverts) {
     EXPECT_FALSE(Exists(Id1Folder("quake01.tga")));
 }
 
-TEST_F(Screenshots, EmptyId1StillLogsTheStartAndTheEnd) {
+TEST_F(Screenshots, EmptyId1StillLogsTheStartAndTheEnd)
+{
     ConvertScreenshots(dialogs);
     EXPECT_EQ(LogLinesStartingWith("JPG: "),
               (std::vector<std::string>{"JPG: Starting ... 0 PCX/TGA screenshots", "JPG: Process Complete"}));
     EXPECT_EQ(dialogs.events, (std::vector<std::string>{"waitUp Converting 0 TGA/PCX screenshots to JPG", "waitDown"}));
 }
 
-TEST_F(Screenshots, Id1ThatCannotBeListedStopsAfterTheFirstLine) {
+TEST_F(Screenshots, Id1ThatCannotBeListedStopsAfterTheFirstLine)
+{
     Write(Id1Folder("quake00.tga"), testing::TargaFile(8, 8, kOrange));
     {
         // A folder that can be entered but not read.
@@ -169,7 +180,8 @@ TEST_F(Screenshots, Id1ThatCannotBeListedStopsAfterTheFirstLine) {
     EXPECT_TRUE(dialogs.events.empty());
 }
 
-TEST_F(Screenshots, NextJpgNameSkipsTakenNumbersAndMovesTheCounterOn) {
+TEST_F(Screenshots, NextJpgNameSkipsTakenNumbersAndMovesTheCounterOn)
+{
     Write(JpgShotsFolder("quake000000.jpg"), "x");
     Write(JpgShotsFolder("quake000002.jpg"), "x");
     int counter = 0;
@@ -185,7 +197,8 @@ TEST_F(Screenshots, NextJpgNameSkipsTakenNumbersAndMovesTheCounterOn) {
     EXPECT_EQ(NextJpgName(counter), "");
 }
 
-TEST_F(Screenshots, JpegThatIsNotWrittenWholeIsAFailure) {
+TEST_F(Screenshots, JpegThatIsNotWrittenWholeIsAFailure)
+{
     Write(Id1Folder("quake00.tga"), testing::TargaFile(8, 8, kOrange));
     // A full disk: the small JPEG fits in a stream buffer, so only the last flush fails.
     const std::string fullDisk = JpgShotsFolder("full.jpg");

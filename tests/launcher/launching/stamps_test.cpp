@@ -11,7 +11,8 @@
 namespace ost {
 namespace {
 
-TEST(StampRecord, LayoutIsTwoHundredZeroBytesThenTimesAndSizesLittleEndian) {
+TEST(StampRecord, LayoutIsTwoHundredZeroBytesThenTimesAndSizesLittleEndian)
+{
     // 2 August 2006, 12:00 is 38931.5 days after 30 December 1899.
     const std::string bytes = EncodeStamp({38931.5, 1.0, 1386496, -2});
     ASSERT_EQ(bytes.size(), 224u);
@@ -22,28 +23,32 @@ TEST(StampRecord, LayoutIsTwoHundredZeroBytesThenTimesAndSizesLittleEndian) {
     EXPECT_EQ(bytes.substr(220, 4), std::string("\xFE\xFF\xFF\xFF", 4));
 }
 
-TEST(StampRecord, DecodesWhatItEncodesAndRefusesAShortRecord) {
+TEST(StampRecord, DecodesWhatItEncodesAndRefusesAShortRecord)
+{
     const StampRecord stamp{38931.25, 38932.75, 1234, 567};
     EXPECT_EQ(DecodeStamp(EncodeStamp(stamp)), stamp);
     EXPECT_EQ(DecodeStamp(EncodeStamp(stamp) + "more"), stamp);  // only the first record counts
     EXPECT_EQ(DecodeStamp(EncodeStamp(stamp).substr(0, 223)), std::nullopt);
 }
 
-TEST(StampRecord, StampIsNamedAfterTheDemoWithoutItsExtension) {
+TEST(StampRecord, StampIsNamedAfterTheDemoWithoutItsExtension)
+{
     EXPECT_EQ(StampPath("/q/id1/Duel.Final.DEM", "/q/ostrand/stamps/dz"), "/q/ostrand/stamps/dz/duel.final.stmp");
     EXPECT_EQ(StampPath("ostrand.exe", "/q/ostrand/stamps/"), "/q/ostrand/stamps/ostrand.stmp");
 }
 
 class Stamps : public ::testing::Test {
 public:  // the table's changes reach into the fixture
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(platform::makeDir(temp / "dz"), platform::kSuccess);
         Write(demo, "a demo recording");
         Write(archive, "its archive");
         platform::setModificationTime(demo, kMonday);
         platform::setModificationTime(archive, kMonday + 0.25);
     }
-    void Write(const std::string& path, const std::string& bytes) {
+    void Write(const std::string& path, const std::string& bytes)
+    {
         ASSERT_EQ(platform::writeFile(path, bytes), platform::kSuccess);
     }
     bool Current() { return IsStampCurrent(demo, archive, stamps); }
@@ -56,7 +61,8 @@ public:  // the table's changes reach into the fixture
     const std::string stampFile = StampPath(demo, stamps);
 };
 
-TEST_F(Stamps, WrittenStampHoldsBothFilesTimesAndSizes) {
+TEST_F(Stamps, WrittenStampHoldsBothFilesTimesAndSizes)
+{
     ASSERT_TRUE(WriteStamp(demo, archive, stamps));
     const auto bytes = platform::readFile(stampFile);
     ASSERT_TRUE(bytes);
@@ -64,14 +70,16 @@ TEST_F(Stamps, WrittenStampHoldsBothFilesTimesAndSizes) {
     EXPECT_TRUE(Current());
 }
 
-TEST_F(Stamps, NoStampIsWrittenWhenEitherFileIsMissing) {
+TEST_F(Stamps, NoStampIsWrittenWhenEitherFileIsMissing)
+{
     EXPECT_FALSE(WriteStamp(demo, temp / "missing.dz", stamps));
     EXPECT_FALSE(WriteStamp(temp / "missing.dem", archive, stamps));
     EXPECT_FALSE(platform::exists(stampFile));
     EXPECT_FALSE(platform::exists(StampPath("missing.dem", stamps)));
 }
 
-TEST_F(Stamps, TheLaunchersOwnStampDescribesTheProgramTwice) {
+TEST_F(Stamps, TheLaunchersOwnStampDescribesTheProgramTwice)
+{
     // Start-up names the program relative to the working folder, the game folder.
     const std::string before = platform::currentDirectory();
     ASSERT_EQ(platform::changeDirectory(temp.path()), platform::kSuccess);
@@ -92,7 +100,8 @@ struct CurrentCase {
 
 class StampCurrency : public Stamps, public ::testing::WithParamInterface<CurrentCase> {};
 
-TEST_P(StampCurrency, PackingIsSkippedOnlyForAnUnchangedPair) {
+TEST_P(StampCurrency, PackingIsSkippedOnlyForAnUnchangedPair)
+{
     ASSERT_TRUE(WriteStamp(demo, archive, stamps));
     GetParam().change(*this);
     EXPECT_EQ(Current(), GetParam().current);
@@ -107,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         CurrentCase{"DemoDeletedLeavesNothingToPack", [](Stamps& t) { platform::removeFile(t.demo); }, true},
         CurrentCase{"DemoTouched",
                     [](Stamps& t) { platform::setModificationTime(t.demo, Stamps::kMonday + 1.0 / 86400); }, false},
-        CurrentCase{"ArchiveTouched",
-                    [](Stamps& t) { platform::setModificationTime(t.archive, Stamps::kMonday + 1); }, false},
+        CurrentCase{"ArchiveTouched", [](Stamps& t) { platform::setModificationTime(t.archive, Stamps::kMonday + 1); },
+                    false},
         CurrentCase{"DemoRewrittenAtTheSameTime",
                     [](Stamps& t) {
                         t.Write(t.demo, "a longer demo recording");
@@ -121,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Stamps& t) { t.Write(t.stampFile, *platform::readFile(t.stampFile) + "junk"); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Stamps, EmptyFilesAreNeverCurrent) {
+TEST_F(Stamps, EmptyFilesAreNeverCurrent)
+{
     Write(demo, "");
     Write(archive, "");
     ASSERT_TRUE(WriteStamp(demo, archive, stamps));

@@ -17,16 +17,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("outer blanks and breaks trimmed")
             << QStringLiteral(" \t \\n  Hello there \\n \r\n ") << QStringLiteral("Hello there");
-        QTest::newRow("empty line between sentences")
-            << QStringLiteral("First sentence. \\n\\n Second sentence.")
-            << QStringLiteral("First sentence.\n\nSecond sentence.");
+        QTest::newRow("empty line between sentences") << QStringLiteral("First sentence. \\n\\n Second sentence.")
+                                                      << QStringLiteral("First sentence.\n\nSecond sentence.");
         QTest::newRow("inner spaces kept") << QStringLiteral("a  b") << QStringLiteral("a  b");
         QTest::newRow("CR LF from the caller") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
         QTest::newRow("all blank") << QStringLiteral(" \\n \t ") << QString();
-        QTest::newRow("one space absorbed each side") << QStringLiteral("a  \\n  b")
-                                                      << QStringLiteral("a \n b");
-        QTest::newRow("path backslashes untouched") << QStringLiteral("c:\\quake\\id1")
-                                                    << QStringLiteral("c:\\quake\\id1");
+        QTest::newRow("one space absorbed each side") << QStringLiteral("a  \\n  b") << QStringLiteral("a \n b");
+        QTest::newRow("path backslashes untouched")
+            << QStringLiteral("c:\\quake\\id1") << QStringLiteral("c:\\quake\\id1");
         QTest::newRow("non-ASCII kept") << QString::fromUtf8("caf\xc3\xa9 \\n na\xc3\xafve")
                                         << QString::fromUtf8("caf\xc3\xa9\nna\xc3\xafve");
     }
@@ -74,8 +72,7 @@ private Q_SLOTS:
     {
         const QFont font = look::BodyFont();
         const QString word(120, u'W');
-        const WrappedText measured = MeasureWrappedText(QStringLiteral("a ") + word + QStringLiteral(" b"),
-                                                        font, 368);
+        const WrappedText measured = MeasureWrappedText(QStringLiteral("a ") + word + QStringLiteral(" b"), font, 368);
         QVERIFY(measured.widest > 368);
         QVERIFY(qAbs(measured.widest - QFontMetrics(font).horizontalAdvance(word)) <= 1);
         QCOMPARE(measured.lines, 3);

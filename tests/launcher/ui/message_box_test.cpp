@@ -26,10 +26,7 @@ using ost::test::OnNextModal;
 
 namespace {
 
-FlatButton* Button(QDialog* box, const char* name)
-{
-    return box->findChild<FlatButton*>(QString::fromLatin1(name));
-}
+FlatButton* Button(QDialog* box, const char* name) { return box->findChild<FlatButton*>(QString::fromLatin1(name)); }
 
 // "name=caption" of every button the box shows, in design order.
 QStringList VisibleButtons(QDialog* box)
@@ -46,8 +43,8 @@ QStringList VisibleButtons(QDialog* box)
 void Wheel(QWidget* target, int angle)
 {
     const QPointF pos(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
 }
 
@@ -75,10 +72,7 @@ std::string Lines(int count)
 class MessageBoxTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
-    }
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher")); }
 
     void buttonsOfKind_data()
     {
@@ -97,8 +91,8 @@ private Q_SLOTS:
         QTest::newRow("102") << 102 << QStringList{QStringLiteral("btnOK=Continue")};
         QTest::newRow("other kind keeps all four")
             << 2
-            << QStringList{QStringLiteral("btnYes=Yes"), QStringLiteral("btnNo=No"),
-                           QStringLiteral("btnCancel=Cancel"), QStringLiteral("btnOK=OK")};
+            << QStringList{QStringLiteral("btnYes=Yes"), QStringLiteral("btnNo=No"), QStringLiteral("btnCancel=Cancel"),
+                           QStringLiteral("btnOK=OK")};
     }
     void buttonsOfKind()
     {
@@ -271,12 +265,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("grows");
-        QTest::newRow("ordinary text wraps") << QStringLiteral(
-            "This is a front-end for Varnel to make life easier and add some extra versatility, "
-            "and it wraps long sentences onto several lines.") << false;
-        QTest::newRow("long path") << QStringLiteral(
-            "Check c:\\quake\\ostrand\\a_very_long_folder_name_without_any_spaces_at_all\\startup.log "
-            "for details.") << true;
+        QTest::newRow("ordinary text wraps")
+            << QStringLiteral("This is a front-end for Varnel to make life easier and add some extra versatility, "
+                              "and it wraps long sentences onto several lines.")
+            << false;
+        QTest::newRow("long path")
+            << QStringLiteral(
+                   "Check c:\\quake\\ostrand\\a_very_long_folder_name_without_any_spaces_at_all\\startup.log "
+                   "for details.")
+            << true;
     }
     void widthGrowsForLongWord()
     {
@@ -335,8 +332,7 @@ private Q_SLOTS:
 
     void longTextScrollsByLine()
     {
-        MessageBoxDialog box(QString::fromStdString(Lines(60)), QStringLiteral("Scroll"), 0, false,
-                             {}, nullptr);
+        MessageBoxDialog box(QString::fromStdString(Lines(60)), QStringLiteral("Scroll"), 0, false, {}, nullptr);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         MessageTextArea* area = box.textArea();
@@ -362,7 +358,8 @@ private Q_SLOTS:
         const int track = bar->height() - 2 * bar->width();
         const int thumbMid = bar->width() + track * visible / 60 / 2;
         QCOMPARE(QColor(barShot.pixel(bar->width() / 2, thumbMid)), look::TitleBack());
-        QCOMPARE(QColor(barShot.pixel(bar->width() / 2, bar->height() - bar->width() - 3)).rgb(), bar->grooveColor().rgb());
+        QCOMPARE(QColor(barShot.pixel(bar->width() / 2, bar->height() - bar->width() - 3)).rgb(),
+                 bar->grooveColor().rgb());
         QCOMPARE(QColor(barShot.pixel(1, 1)).rgb(), bar->arrowColor().rgb());
 
         QPlainTextEdit* edit = area->textEdit();
@@ -372,9 +369,9 @@ private Q_SLOTS:
         Wheel(edit->viewport(), -120);
         QCOMPARE(bar->value(), 2);
         QCOMPARE(topLine(), QStringLiteral("Line 2"));
-        QCOMPARE(bar->toolTip(), QStringLiteral("Lines = 60, showing line 2 of %1.  Visible lines = %2.")
-                                     .arg(bar->maximum())
-                                     .arg(visible));
+        QCOMPARE(
+            bar->toolTip(),
+            QStringLiteral("Lines = 60, showing line 2 of %1.  Visible lines = %2.").arg(bar->maximum()).arg(visible));
         // Half notches add up; a wheel over the bar moves it one line too.
         Wheel(edit->viewport(), -60);
         QCOMPARE(bar->value(), 2);
@@ -546,11 +543,10 @@ private Q_SLOTS:
         const QPoint start = box.pos();
         const QPoint grip(20, 10);
         const QPoint globalGrip = title->mapToGlobal(grip);
-        QMouseEvent press(QEvent::MouseButtonPress, grip, globalGrip, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, grip, globalGrip, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(title, &press);
-        QMouseEvent move(QEvent::MouseMove, grip + QPoint(30, 40), globalGrip + QPoint(30, 40),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, grip + QPoint(30, 40), globalGrip + QPoint(30, 40), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(title, &move);
         QMouseEvent release(QEvent::MouseButtonRelease, grip + QPoint(30, 40), globalGrip + QPoint(30, 40),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

@@ -15,10 +15,7 @@ using ost::test::OnNextModal;
 class QtDialogsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
-    }
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher")); }
 
     void bytesShownAsText_data()
     {
@@ -29,10 +26,11 @@ private Q_SLOTS:
         QTest::newRow("empty title is the program's")
             << QByteArray() << QStringLiteral("Varnel Launcher") << QByteArray("Hello") << QStringLiteral("Hello");
         QTest::newRow("utf-8 path") << QByteArray("File copy failed") << QStringLiteral("File copy failed")
-                                    << QByteArray("c:\\d\xc3\xa9mos\\x.dem") << QString::fromUtf8("c:\\d\xc3\xa9mos\\x.dem");
+                                    << QByteArray("c:\\d\xc3\xa9mos\\x.dem")
+                                    << QString::fromUtf8("c:\\d\xc3\xa9mos\\x.dem");
         QTest::newRow("markup shown as typed")
-            << QByteArray("<b>demo</b>.dem") << QStringLiteral("<b>demo</b>.dem")
-            << QByteArray("<img src=\"x.png\">") << QStringLiteral("<img src=\"x.png\">");
+            << QByteArray("<b>demo</b>.dem") << QStringLiteral("<b>demo</b>.dem") << QByteArray("<img src=\"x.png\">")
+            << QStringLiteral("<img src=\"x.png\">");
         QTest::newRow("latin-1 bytes") << QByteArray("Caf\xe9") << QString::fromUtf8("Caf\xc3\xa9")
                                        << QByteArray("na\xefve") << QString::fromUtf8("na\xc3\xafve");
     }

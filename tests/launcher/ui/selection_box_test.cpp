@@ -54,8 +54,8 @@ private Q_SLOTS:
 
     void fiveEntriesStackedEqually()
     {
-        SelectionBoxDialog box(QString(), QString::fromStdString(kSkills),
-                               QStringLiteral("Select Skill Level"), {}, nullptr);
+        SelectionBoxDialog box(QString(), QString::fromStdString(kSkills), QStringLiteral("Select Skill Level"), {},
+                               nullptr);
         box.show();
         const QList<FlatButton*>& entries = box.entries();
         QCOMPARE(entries.size(), 5);
@@ -114,8 +114,7 @@ private Q_SLOTS:
 
     void looksAndFrames()
     {
-        SelectionBoxDialog box(QStringLiteral("Pick"), QStringLiteral("one,two"), QStringLiteral("Look"),
-                               {}, nullptr);
+        SelectionBoxDialog box(QStringLiteral("Pick"), QStringLiteral("one,two"), QStringLiteral("Look"), {}, nullptr);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);

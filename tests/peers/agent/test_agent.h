@@ -47,7 +47,7 @@ struct AgentConfig {
     std::array<std::string, 5> console;  // page 4 is the newest
     std::uint32_t totalMemory = 0;
     std::uint32_t availableMemory = 0;
-    std::vector<std::uint32_t> processorLoad;  // sent as given (count too)
+    std::vector<std::uint32_t> processorLoad;        // sent as given (count too)
     std::uint32_t processorCountField = 0xFFFFFFFF;  // overrides the count sent when set
     std::uint32_t majorVersion = 5, minorVersion = 0, buildNumber = 2195, platform = 2, serverEdition = 1;
     std::uint32_t physicalMemory = 0, processorCount = 1, speedMhz = 0, featureFlags = 0, signature = 0;
@@ -57,14 +57,14 @@ struct AgentConfig {
 };
 
 struct AgentBehaviour {
-    int ignoreNext = 0;             // requests dropped without a reply
+    int ignoreNext = 0;               // requests dropped without a reply
     int foreignReplies = 0;           // the next requests answered with another command code
     bool onlyForeignReplies = false;  // every request answered with another command code
     bool replyFromOtherPort = false;
-    bool reportZeroAddress = false;  // QueryLogonState leaves the client address 0
+    bool reportZeroAddress = false;                     // QueryLogonState leaves the client address 0
     std::map<std::uint32_t, std::int32_t> forcedError;  // command -> status 0 with this code
-    std::set<std::uint32_t> silentPages;     // console pages never answered
-    std::set<std::uint32_t> lateOncePages;   // console pages not answered the first time
+    std::set<std::uint32_t> silentPages;                // console pages never answered
+    std::set<std::uint32_t> lateOncePages;              // console pages not answered the first time
     bool duplicatePages = false;
     std::uint32_t listPortsCountField = 0xFFFFFFFF;  // overrides the count sent when set
     std::uint32_t logonPortCountField = 0xFFFFFFFF;  // overrides the Logon reply's count

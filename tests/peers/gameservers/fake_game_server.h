@@ -37,13 +37,13 @@ using Packet = std::vector<std::uint8_t>;
 enum class ReplySource { Same, OtherPort, OtherAddress };
 
 struct FakeBehaviour {
-    int delayMs = 0;                     // before every reply
-    int dropFirst = 0;                   // requests ignored at the start
-    bool duplicate = false;              // every reply twice
+    int delayMs = 0;         // before every reply
+    int dropFirst = 0;       // requests ignored at the start
+    bool duplicate = false;  // every reply twice
     ReplySource source = ReplySource::Same;
-    bool endlessRules = false;           // never send the end-of-rules reply
-    std::set<int> silentPlayers;         // player indexes never answered
-    std::optional<Packet> fixedReply;    // answer every request with these bytes
+    bool endlessRules = false;                          // never send the end-of-rules reply
+    std::set<int> silentPlayers;                        // player indexes never answered
+    std::optional<Packet> fixedReply;                   // answer every request with these bytes
     std::function<bool(const Packet& request)> ignore;  // requests left unanswered
     // Last word: a reply of its own for a request (nullopt: the normal answer).
     std::function<std::optional<Packet>(const Packet& request)> override;

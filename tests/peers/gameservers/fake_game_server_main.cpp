@@ -15,7 +15,8 @@
 
 using namespace peers;
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     FakeServerConfig config;
     int port = 0, count = 1, players = 0, rules = 0, seconds = 600;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
                 if (platform::parseIpv4(item.substr(0, colon), ip))
                     config.masterList.push_back(
                         {ip, std::uint16_t(colon == std::string::npos ? 27500 : std::atoi(item.c_str() + colon + 1))});
-                if (comma == std::string::npos) break;
+                if (comma == std::string::npos)
+                    break;
                 pos = comma + 1;
             }
         } else {
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    for (int i = 0; i < rules; ++i) config.rules.emplace_back("rule" + std::to_string(i), std::to_string(i * 7));
+    for (int i = 0; i < rules; ++i)
+        config.rules.emplace_back("rule" + std::to_string(i), std::to_string(i * 7));
     for (int i = 0; i < players; ++i) {
         FakePlayer p;
         p.name = "player" + std::to_string(i);

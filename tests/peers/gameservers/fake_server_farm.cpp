@@ -141,7 +141,8 @@ void FakeServerFarm::loop()
             for (;;) {
                 sockaddr_in from{};
                 socklen_t len = sizeof from;
-                ssize_t got = ::recvfrom(s.fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+                ssize_t got =
+                    ::recvfrom(s.fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
                 if (got < 0)
                     break;
                 ++requests_;
@@ -149,7 +150,8 @@ void FakeServerFarm::loop()
                     continue;
                 Packet request(buffer.begin(), buffer.begin() + got);
                 std::optional<Packet> reply;
-                const bool status = request.size() >= 10 && std::memcmp(request.data(), "\xFF\xFF\xFF\xFFstatus", 10) == 0;
+                const bool status =
+                    request.size() >= 10 && std::memcmp(request.data(), "\xFF\xFF\xFF\xFFstatus", 10) == 0;
                 if (status && !s.fixedReply.empty())
                     reply = s.fixedReply;
                 else
@@ -157,7 +159,8 @@ void FakeServerFarm::loop()
                 if (!reply)
                     continue;
                 if (config_.delayMs > 0) {
-                    delayed.push({Clock::now() + std::chrono::milliseconds(config_.delayMs), s.fd, from, std::move(*reply)});
+                    delayed.push(
+                        {Clock::now() + std::chrono::milliseconds(config_.delayMs), s.fd, from, std::move(*reply)});
                 } else {
                     ::sendto(s.fd, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
                     ++replies_;

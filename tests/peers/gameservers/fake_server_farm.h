@@ -18,8 +18,8 @@ struct FarmConfig {
     int count = 100;
     int players = 8;
     int rules = 8;
-    int delayMs = 0;        // before every reply
-    double lossPercent = 0; // replies dropped at random
+    int delayMs = 0;         // before every reply
+    double lossPercent = 0;  // replies dropped at random
     std::uint32_t seed = 1;
     std::string namePrefix = "Farm";
 };

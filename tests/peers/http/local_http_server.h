@@ -15,9 +15,9 @@ namespace peers {
 struct HttpPage {
     int status = 200;
     std::string body;
-    std::size_t pieceBytes = 0;  // 0: all at once; else the body goes in pieces of this size
-    int pauseMs = 0;             // between pieces
-    bool stall = false;          // send the headers, then nothing until the server stops
+    std::size_t pieceBytes = 0;       // 0: all at once; else the body goes in pieces of this size
+    int pauseMs = 0;                  // between pieces
+    bool stall = false;               // send the headers, then nothing until the server stops
     std::size_t repeatBodyBytes = 0;  // > 0: send this many bytes of 'x' instead of body
 };
 

@@ -79,8 +79,8 @@ private:
 class NetQuakeClient {
 public:
     ~NetQuakeClient();
-    bool connect(const platform::Ipv4Endpoint& server, std::uint32_t sourceAddress, const std::string& name,
-                 int top, int bottom, std::string& error);
+    bool connect(const platform::Ipv4Endpoint& server, std::uint32_t sourceAddress, const std::string& name, int top,
+                 int bottom, std::string& error);
 
 private:
     void sendCommand(const std::string& text);
@@ -97,10 +97,10 @@ struct QstatPlayer {
 };
 struct QstatView {
     bool ok = false;
-    std::vector<std::string> serverLine;              // type, address, name, map, max, players, ...
-    std::map<std::string, std::string> rules;         // from the rules line
-    std::vector<std::vector<std::string>> players;    // one field list per player line
-    std::string raw;                                  // what quakestat printed
+    std::vector<std::string> serverLine;            // type, address, name, map, max, players, ...
+    std::map<std::string, std::string> rules;       // from the rules line
+    std::vector<std::vector<std::string>> players;  // one field list per player line
+    std::string raw;                                // what quakestat printed
 };
 QstatView runQuakestat(const std::string& quakestat, const std::string& type, const std::string& address,
                        bool withRules);

@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Files, DzipRoundTrip,
 TEST_F(DzipCli, ListingKeepsPackedColumnForShortAndLongNames)
 {
     // Names around and far beyond the 32-character name field, in mixed case.
-    const std::vector<std::string> names = {"a.dem", std::string(27, 'b') + ".dem", std::string(28, 'c') + ".dem",
-                                            std::string(29, 'd') + ".dem", "Readme File.TXT",
-                                            std::string(240, 'e') + ".dem"};
+    const std::vector<std::string> names = {
+        "a.dem",           std::string(27, 'b') + ".dem", std::string(28, 'c') + ".dem", std::string(29, 'd') + ".dem",
+        "Readme File.TXT", std::string(240, 'e') + ".dem"};
     std::vector<std::string> args;
     for (std::size_t i = 0; i < names.size(); ++i) {
         writeFile(src_ / names[i], demoLikeBytes(1000 + i, static_cast<std::uint32_t>(i)));
@@ -129,9 +129,13 @@ TEST_F(DzipCli, UnpackSkipsMemberNamesThatLeaveTheFolder)
     fs::create_directories(work);
     const Bytes good = demoLikeBytes(2000, 3);
     const Bytes evil = demoLikeBytes(100, 4);
-    writeFile(root_.path() / "hostile.dz",
-              buildArchive({{"../evil.dem", evil}, {"sub/evil.dem", evil}, {"..\\evil.dem", evil}, {"", evil},
-                            {"..", evil}, {"/tmp/evil.dem", evil}, {"good.dem", good}}));
+    writeFile(root_.path() / "hostile.dz", buildArchive({{"../evil.dem", evil},
+                                                         {"sub/evil.dem", evil},
+                                                         {"..\\evil.dem", evil},
+                                                         {"", evil},
+                                                         {"..", evil},
+                                                         {"/tmp/evil.dem", evil},
+                                                         {"good.dem", good}}));
 
     const RunResult x = runDzip({"-x", (root_.path() / "hostile.dz").string()}, work);
     EXPECT_NE(x.exitCode, 0);
@@ -244,9 +248,14 @@ TEST_F(DzipCli, PackRefusesNamesTheListingCannotCarry)
 
 TEST_F(DzipCli, BadCommandLinesAreUsageErrors)
 {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"-l"}, {"-x"}, {"-l", "a.dz", "b.dz"}, {"file.dem"}, {"-o", "a.dz"}, {"f.dem", "-o"},
-             {"f.dem", "-q", "-o", "a.dz"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
+                                                                                      {"-l"},
+                                                                                      {"-x"},
+                                                                                      {"-l", "a.dz", "b.dz"},
+                                                                                      {"file.dem"},
+                                                                                      {"-o", "a.dz"},
+                                                                                      {"f.dem", "-o"},
+                                                                                      {"f.dem", "-q", "-o", "a.dz"}}) {
         const RunResult r = runDzip(args, src_);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: dzip"), std::string::npos);
@@ -254,4 +263,4 @@ TEST_F(DzipCli, BadCommandLinesAreUsageErrors)
     }
 }
 
-} // namespace
+}  // namespace

@@ -58,14 +58,15 @@ TEST_P(MemberNames, OnlyBareListableNamesAreSafe)
     EXPECT_EQ(dz::memberNameProblem(GetParam().name).empty(), GetParam().safe) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MemberNames,
-    ::testing::Values(NameCase{"demo.dem", true}, NameCase{"Demo 1.DEM", true}, NameCase{".hidden", true},
-                      NameCase{"readme.txt", true}, NameCase{"", false}, NameCase{".", false},
-                      NameCase{"..", false}, NameCase{"a..b", false}, NameCase{"../x.dem", false},
-                      NameCase{"a/b.dem", false}, NameCase{"a\\b.dem", false}, NameCase{"/etc/passwd", false},
-                      NameCase{"c:x.dem", false}, NameCase{"a\r\nb", false}, NameCase{" x.dem", false},
-                      NameCase{"x.dem ", false}, NameCase{"tab\t.dem", false}));
+INSTANTIATE_TEST_SUITE_P(Table, MemberNames,
+                         ::testing::Values(NameCase{"demo.dem", true}, NameCase{"Demo 1.DEM", true},
+                                           NameCase{".hidden", true}, NameCase{"readme.txt", true}, NameCase{"", false},
+                                           NameCase{".", false}, NameCase{"..", false}, NameCase{"a..b", false},
+                                           NameCase{"../x.dem", false}, NameCase{"a/b.dem", false},
+                                           NameCase{"a\\b.dem", false}, NameCase{"/etc/passwd", false},
+                                           NameCase{"c:x.dem", false}, NameCase{"a\r\nb", false},
+                                           NameCase{" x.dem", false}, NameCase{"x.dem ", false},
+                                           NameCase{"tab\t.dem", false}));
 
 TEST(MemberNames, LengthLimitIs255)
 {
@@ -122,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HeaderLies,
                                            HeaderLie{"flags", 8, 0x00010001}, HeaderLie{"zeroMembers", 12, 0},
                                            HeaderLie{"hugeCount", 12, 0xFFFFFFFF}, HeaderLie{"twoMembers", 12, 2},
                                            HeaderLie{"hugeTable", 16, 0xFFFFFFF0},
-                                           HeaderLie{"tableBeyondFile", 16, 100000},
-                                           HeaderLie{"tableTooSmall", 16, 5}, HeaderLie{"tableCrc", 20, 0x12345678}),
+                                           HeaderLie{"tableBeyondFile", 16, 100000}, HeaderLie{"tableTooSmall", 16, 5},
+                                           HeaderLie{"tableCrc", 20, 0x12345678}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DzFormat, TableLiesAreRefused)
@@ -237,4 +238,4 @@ TEST(DzListing, NamesStartThePackedColumnLate)
     }
 }
 
-} // namespace
+}  // namespace

@@ -52,4 +52,4 @@ TEST(DzipReplay, FlipsInHeaderOrTableAreAlwaysCaught)
     }
 }
 
-} // namespace
+}  // namespace

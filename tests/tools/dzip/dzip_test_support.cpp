@@ -55,7 +55,7 @@ std::string trimmed(const std::string& s)
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-} // namespace
+}  // namespace
 
 RunResult runDzip(const std::vector<std::string>& args, const fs::path& cwd)
 {
@@ -157,8 +157,8 @@ Bytes demoLikeBytes(std::size_t size, std::uint32_t seed)
     b.reserve(size);
     std::uint32_t frame = 0;
     while (b.size() < size) {
-        const std::uint8_t header[] = {0x01, static_cast<std::uint8_t>(frame), static_cast<std::uint8_t>(frame >> 8),
-                                       0x00, 0x10, 0x20};
+        const std::uint8_t header[] = {
+            0x01, static_cast<std::uint8_t>(frame), static_cast<std::uint8_t>(frame >> 8), 0x00, 0x10, 0x20};
         b.insert(b.end(), std::begin(header), std::end(header));
         const int updates = 4 + static_cast<int>(rng() % 12);
         for (int u = 0; u < updates; ++u) {
@@ -198,4 +198,4 @@ Bytes buildArchive(const std::vector<RawMember>& members, const std::function<vo
     return archive;
 }
 
-} // namespace dztest
+}  // namespace dztest

@@ -49,7 +49,7 @@ std::vector<std::string> folderEntries(const fs::path& folder);
 // before "packed:", then before "size:", trimmed and lower-cased.
 struct ParsedListing {
     bool valid = false;
-    bool malformedLine = false; // a member line without "packed:" where it belongs
+    bool malformedLine = false;  // a member line without "packed:" where it belongs
     std::vector<std::string> names;
 };
 ParsedListing parseListing(const std::string& text);
@@ -67,4 +67,4 @@ struct RawMember {
 Bytes buildArchive(const std::vector<RawMember>& members,
                    const std::function<void(std::vector<dz::Member>&)>& tweak = {});
 
-} // namespace dztest
+}  // namespace dztest
