@@ -9,7 +9,7 @@
 #include "browser/join/agent_flows.h"
 #include "browser/join/tolvane_client.h"
 #include "browser/model/game_kind.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 #include "browser/net/udp_engine.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"

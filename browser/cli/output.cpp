@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "browser/model/cq_server.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 
 namespace pellix::cli {
 

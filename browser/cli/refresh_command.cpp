@@ -13,8 +13,8 @@
 #include "browser/cli/output.h"
 #include "browser/model/browser_settings.h"
 #include "browser/model/document_format.h"
-#include "browser/net/pellix_doc_core.h"
-#include "browser/net/quake_text.h"
+#include "browser/doc/pellix_doc_core.h"
+#include "browser/model/quake_text.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 

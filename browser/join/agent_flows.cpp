@@ -8,7 +8,7 @@
 #include "browser/model/cq_player.h"
 #include "browser/model/cq_server.h"
 #include "browser/net/game_query.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 #include "browser/net/udp_engine.h"
 #include "platform/registry.h"
 

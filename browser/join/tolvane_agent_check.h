@@ -6,7 +6,7 @@
 
 #include "browser/join/tolvane_client.h"
 #include "browser/join/tolvane_hosts.h"
-#include "browser/net/agent_check.h"
+#include "browser/doc/agent_check.h"
 
 namespace pellix {
 

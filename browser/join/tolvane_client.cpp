@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "browser/join/join_sink.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 #include "browser/net/udp_engine.h"
 #include "platform/byte_stream.h"
 #include "platform/host_address.h"

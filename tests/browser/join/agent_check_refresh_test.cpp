@@ -4,7 +4,7 @@
 
 #include "browser/join/tolvane_agent_check.h"
 #include "tests/browser/join/recording_join_sink.h"
-#include "tests/browser/net/refresh_fixture.h"
+#include "tests/browser/doc/refresh_fixture.h"
 #include "tests/peers/agent/test_agent.h"
 
 namespace {

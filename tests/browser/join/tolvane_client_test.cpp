@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "browser/join/agent_flows.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 #include "platform/host_address.h"
 #include "platform/registry.h"
 #include "tests/browser/join/agent_fixture.h"

@@ -7,7 +7,7 @@
 #include "browser/net/control_protocol.h"
 #include "browser/net/master_protocol.h"
 #include "browser/net/oob_protocol.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 
 namespace pellix::fuzz {
 

@@ -15,7 +15,7 @@
 #include "browser/net/game_query.h"
 #include "browser/net/oob_protocol.h"
 #include "browser/net/control_protocol.h"
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 #include "tests/peers/realservers/game_data.h"
 #include "tests/peers/realservers/real_server.h"
 

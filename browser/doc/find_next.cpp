@@ -1,7 +1,7 @@
-#include "browser/net/find_next.h"
+#include "browser/doc/find_next.h"
 
-#include "browser/net/quake_text.h"
-#include "browser/net/server_tree.h"
+#include "browser/model/quake_text.h"
+#include "browser/doc/server_tree.h"
 
 namespace pellix {
 

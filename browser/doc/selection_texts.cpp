@@ -1,9 +1,9 @@
-#include "browser/net/selection_texts.h"
+#include "browser/doc/selection_texts.h"
 
 #include <cstdio>
 
 #include "browser/model/document_format.h"
-#include "browser/net/server_tree.h"
+#include "browser/doc/server_tree.h"
 
 namespace pellix {
 

@@ -14,16 +14,16 @@
 
 #include "browser/model/browser_settings.h"
 #include "browser/model/document_format.h"
-#include "browser/net/agent_check.h"
-#include "browser/net/auto_refresh_timer.h"
-#include "browser/net/find_next.h"
-#include "browser/net/rebuild_runner.h"
-#include "browser/net/refresh_events.h"
-#include "browser/net/refresh_scheduler.h"
-#include "browser/net/selection_texts.h"
-#include "browser/net/server_tree.h"
-#include "browser/net/sort_requests.h"
-#include "browser/net/tree_view_port.h"
+#include "browser/doc/agent_check.h"
+#include "browser/doc/auto_refresh_timer.h"
+#include "browser/doc/find_next.h"
+#include "browser/doc/rebuild_runner.h"
+#include "browser/doc/refresh_events.h"
+#include "browser/doc/refresh_scheduler.h"
+#include "browser/doc/selection_texts.h"
+#include "browser/doc/server_tree.h"
+#include "browser/doc/sort_requests.h"
+#include "browser/doc/tree_view_port.h"
 
 namespace pellix {
 

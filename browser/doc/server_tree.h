@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browser/net/tree_item.h"
+#include "browser/doc/tree_item.h"
 
 namespace pellix {
 

@@ -1,8 +1,8 @@
-#include "browser/net/rebuild_runner.h"
+#include "browser/doc/rebuild_runner.h"
 
 #include "browser/model/game_kind.h"
 #include "browser/net/master_query.h"
-#include "browser/net/refresh_events.h"
+#include "browser/doc/refresh_events.h"
 #include "browser/net/web_list.h"
 
 namespace pellix {

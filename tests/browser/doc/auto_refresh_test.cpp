@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "tests/browser/net/refresh_fixture.h"
+#include "tests/browser/doc/refresh_fixture.h"
 
 using namespace refreshtest;
 using namespace std::chrono_literals;

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "platform/udp.h"
-#include "tests/browser/net/refresh_fixture.h"
+#include "tests/browser/doc/refresh_fixture.h"
 #include "tests/peers/http/local_http_server.h"
 
 using namespace refreshtest;

@@ -1,4 +1,4 @@
-#include "browser/net/pellix_doc_core.h"
+#include "browser/doc/pellix_doc_core.h"
 
 #include <algorithm>
 

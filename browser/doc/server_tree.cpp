@@ -1,4 +1,4 @@
-#include "browser/net/server_tree.h"
+#include "browser/doc/server_tree.h"
 
 #include <algorithm>
 

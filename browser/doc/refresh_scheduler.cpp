@@ -1,9 +1,9 @@
-#include "browser/net/refresh_scheduler.h"
+#include "browser/doc/refresh_scheduler.h"
 
 #include <algorithm>
 
-#include "browser/net/refresh_events.h"
-#include "browser/net/tree_item.h"
+#include "browser/doc/refresh_events.h"
+#include "browser/doc/tree_item.h"
 
 namespace pellix {
 

@@ -1,8 +1,8 @@
-#include "browser/net/auto_refresh_timer.h"
+#include "browser/doc/auto_refresh_timer.h"
 
 #include <chrono>
 
-#include "browser/net/refresh_events.h"
+#include "browser/doc/refresh_events.h"
 
 namespace pellix {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/model/cq_server_group.h"
-#include "browser/net/sort_requests.h"
+#include "browser/doc/sort_requests.h"
 
 using namespace pellix;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 
 using namespace pellix;
 

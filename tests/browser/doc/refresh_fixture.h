@@ -9,7 +9,7 @@
 
 #include "browser/model/cq_server_group.h"
 #include "browser/model/document_format.h"
-#include "browser/net/pellix_doc_core.h"
+#include "browser/doc/pellix_doc_core.h"
 #include "tests/peers/gameservers/fake_game_server.h"
 
 namespace refreshtest {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "browser/model/document_format.h"
-#include "browser/net/selection_texts.h"
-#include "browser/net/server_tree.h"
+#include "browser/doc/selection_texts.h"
+#include "browser/doc/server_tree.h"
 
 using namespace pellix;
 

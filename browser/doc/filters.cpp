@@ -1,7 +1,7 @@
-#include "browser/net/filters.h"
+#include "browser/doc/filters.h"
 
 #include "browser/model/cq_server.h"
-#include "browser/net/tree_item.h"
+#include "browser/doc/tree_item.h"
 
 namespace pellix {
 

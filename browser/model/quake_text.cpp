@@ -1,4 +1,4 @@
-#include "browser/net/quake_text.h"
+#include "browser/model/quake_text.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "browser/net/refresh_worker.h"
+#include "browser/doc/refresh_worker.h"
 
 #include "browser/model/cq_server.h"
-#include "browser/net/filters.h"
+#include "browser/doc/filters.h"
 #include "browser/net/game_query.h"
-#include "browser/net/refresh_events.h"
-#include "browser/net/refresh_scheduler.h"
-#include "browser/net/tree_item.h"
+#include "browser/doc/refresh_events.h"
+#include "browser/doc/refresh_scheduler.h"
+#include "browser/doc/tree_item.h"
 
 namespace pellix {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "browser/model/cq_server_group.h"
-#include "browser/net/find_next.h"
-#include "browser/net/server_tree.h"
-#include "tests/browser/net/refresh_fixture.h"
+#include "browser/doc/find_next.h"
+#include "browser/doc/server_tree.h"
+#include "tests/browser/doc/refresh_fixture.h"
 
 using namespace pellix;
 

@@ -1,4 +1,4 @@
-#include "browser/net/refresh_events.h"
+#include "browser/doc/refresh_events.h"
 
 #include <algorithm>
 

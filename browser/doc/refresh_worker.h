@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "browser/net/agent_check.h"
+#include "browser/doc/agent_check.h"
 #include "browser/net/udp_engine.h"
 
 namespace pellix {

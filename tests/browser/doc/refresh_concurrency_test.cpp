@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "tests/browser/net/refresh_fixture.h"
+#include "tests/browser/doc/refresh_fixture.h"
 #include "tests/peers/http/local_http_server.h"
 
 using namespace refreshtest;

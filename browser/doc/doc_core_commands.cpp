@@ -1,5 +1,5 @@
 // PellixDocCore: rebuilds, sorting, find and the selection texts.
-#include "browser/net/pellix_doc_core.h"
+#include "browser/doc/pellix_doc_core.h"
 
 namespace pellix {
 

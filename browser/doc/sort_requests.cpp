@@ -1,4 +1,4 @@
-#include "browser/net/sort_requests.h"
+#include "browser/doc/sort_requests.h"
 
 #include "browser/model/cq_server_group.h"
 

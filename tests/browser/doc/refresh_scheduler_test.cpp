@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/browser/net/refresh_fixture.h"
+#include "tests/browser/doc/refresh_fixture.h"
 
 using namespace refreshtest;
 using namespace std::chrono_literals;

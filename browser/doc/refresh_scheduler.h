@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/net/agent_check.h"
-#include "browser/net/filters.h"
-#include "browser/net/refresh_worker.h"
+#include "browser/doc/agent_check.h"
+#include "browser/doc/filters.h"
+#include "browser/doc/refresh_worker.h"
 
 namespace pellix {
 

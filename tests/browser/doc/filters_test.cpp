@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "browser/model/cq_server.h"
-#include "browser/net/filters.h"
-#include "browser/net/tree_item.h"
+#include "browser/doc/filters.h"
+#include "browser/doc/tree_item.h"
 
 using namespace pellix;
 
