@@ -211,7 +211,7 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
         core.rebuildGroup(*groups.front());
     } else {
         for (CQServerGroup* g : groups)
-            core.refreshItem(*core.tree().findGroupNode(g), 0, false);
+            core.refreshItem(*core.tree().findGroupNode(g), {}, false);
     }
     // Completions are handled in batches: waking for each one would cost more than
     // the queries themselves.

@@ -11,7 +11,7 @@ void PellixDocCore::rebuildGroup(CQServerGroup& group)
         return;
     view_.documentModified();
     stopRefreshing(true);
-    setRefreshMode(kManualRefresh);
+    setRefreshMode(RefreshMode::Manual);
     group.rebuildRunning = true;
     view_.clearServerList();
     TreeNode* node = tree_.findGroupNode(&group);
@@ -42,7 +42,7 @@ void PellixDocCore::stopRebuild(CQServerGroup& group)
 void PellixDocCore::stopCurrentOperation(CQServerGroup* group)
 {
     stopRefreshing(true);
-    setRefreshMode(kManualRefresh);
+    setRefreshMode(RefreshMode::Manual);
     if (group)
         stopRebuild(*group);
 }

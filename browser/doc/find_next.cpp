@@ -51,8 +51,8 @@ TreeNode* findNext(const ServerTree& tree, const TreeNode* start, const FindOpti
     for (TreeNode* node = tree.nextPreOrder(*from); node != from; node = tree.nextPreOrder(*node)) {
         if (node == &tree.root() && ++rootPasses > 1)
             break;
-        const bool tested =
-            (node->kind() == kItemServer && options.servers) || (node->kind() == kItemPlayer && options.players);
+        const bool tested = (node->kind() == ItemKind::Server && options.servers) ||
+                            (node->kind() == ItemKind::Player && options.players);
         if (!tested)
             continue;
         const std::string shown = translateQuakeText(ServerTree::label(*node, showAddresses, showPorts));

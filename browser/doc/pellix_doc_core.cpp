@@ -1,6 +1,8 @@
 #include "browser/doc/pellix_doc_core.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace pellix {
 
@@ -137,17 +139,17 @@ void PellixDocCore::updateProgress()
         view_.setProgress(*position);
 }
 
-void PellixDocCore::refreshItem(TreeNode& node, int flags, bool wait)
+void PellixDocCore::refreshItem(TreeNode& node, RequestFlags flags, bool wait)
 {
     switch (node.kind()) {
-    case kItemRoot:
+    case ItemKind::Root:
         for (auto& group : node.children)
             refreshGroup(*group);
         break;
-    case kItemGroup:
+    case ItemKind::Group:
         refreshGroup(node);
         break;
-    case kItemServer: {
+    case ItemKind::Server: {
         CQServer& server = *node.item.server;
         node.item.requestFlags = flags;
         server.refreshPending = true;
@@ -161,8 +163,8 @@ void PellixDocCore::refreshItem(TreeNode& node, int flags, bool wait)
         }
         break;
     }
-    case kItemPlayer:
-        refreshItem(*node.parent, 0, false);
+    case ItemKind::Player:
+        refreshItem(*node.parent, {}, false);
         break;
     }
 }
@@ -182,7 +184,7 @@ void PellixDocCore::refreshGroup(TreeNode& groupNode)
     for (auto& child : groupNode.children) {
         if (!child->shown || child->deletePending)
             continue;
-        child->item.requestFlags = 0;
+        child->item.requestFlags = RequestFlags{};
         child->item.server->refreshPending = true;
         child->item.server->doneEvent.reset();
         queueRequest(child->item);
@@ -199,12 +201,12 @@ void PellixDocCore::dropRequest(TreeItem& item)
 {
     --item.activeRequests;
     --outstanding_;
-    if (item.itemKind == kItemServer && item.server) {
+    if (item.itemKind == ItemKind::Server && item.server) {
         item.server->refreshPending = false;
         item.server->doneEvent.set();
         if (item.node->deletePending && item.activeRequests == 0)
             deleteServerNode(*item.node);
-    } else if (item.itemKind == kItemGroup && item.activeRequests == 0) {
+    } else if (item.itemKind == ItemKind::Group && item.activeRequests == 0) {
         if (item.node->groupState == GroupState::Refreshing)
             item.node->groupState = GroupState::Idle;
     }
@@ -214,24 +216,25 @@ void PellixDocCore::stopRefreshing(bool finalize)
 {
     view_.beginWait();
     const int workers = scheduler_.workerCount();
-    setRefreshMode(kManualRefresh);
+    setRefreshMode(RefreshMode::Manual);
     scheduler_.setWorkerCount(0);
     ++resortSuspended_;
     for (TreeItem* item : scheduler_.takeQueued()) {
         if (finalize) {
             ++scheduler_.pendingCompletions;
-            if (item->itemKind == kItemServer && item->server)
+            if (item->itemKind == ItemKind::Server && item->server)
                 item->server->doneEvent.set();  // nobody waits for a request that is gone
-            handleRequestDone(*item, 0);
+            handleRequestDone(*item, false);
         } else {
             dropRequest(*item);
         }
     }
     for (RefreshEvent& event : events_.takeRequestDone()) {
+        const auto& done = std::get<RequestDoneEvent>(event);
         if (finalize)
-            handleRequestDone(*event.item, event.param);
+            handleRequestDone(*done.item, done.fromWorker);
         else
-            dropRequest(*event.item);
+            dropRequest(*done.item);
     }
     scheduler_.pendingCompletions = 0;
     --resortSuspended_;
@@ -240,7 +243,7 @@ void PellixDocCore::stopRefreshing(bool finalize)
     view_.endWait();
 }
 
-void PellixDocCore::handleRequestDone(TreeItem& item, int /*fromWorker*/)
+void PellixDocCore::handleRequestDone(TreeItem& item, bool /*fromWorker*/)
 {
     --item.activeRequests;
     --outstanding_;
@@ -254,11 +257,11 @@ void PellixDocCore::handleRequestDone(TreeItem& item, int /*fromWorker*/)
     --scheduler_.pendingCompletions;
     {
         std::lock_guard treeLock(tree_.lock());
-        if (item.itemKind == kItemGroup) {
+        if (item.itemKind == ItemKind::Group) {
             if (node.groupState == GroupState::Refreshing && item.activeRequests == 0)
                 node.groupState = GroupState::Idle;
             view_.nodeChanged(node);
-        } else if (item.itemKind == kItemServer && item.server) {
+        } else if (item.itemKind == ItemKind::Server && item.server) {
             CQServer& server = *item.server;
             server.refreshPending = false;
             const bool excluded = !item.visible;
@@ -324,16 +327,16 @@ bool PellixDocCore::inDocument(const CQServerGroup* group) const
 
 // ---------------------------------------------------------------- automatic refresh
 
-void PellixDocCore::setRefreshMode(int mode)
+void PellixDocCore::setRefreshMode(RefreshMode mode)
 {
     if (mode == refreshMode_)
         return;
-    const int previous = refreshMode_;
+    const RefreshMode previous = refreshMode_;
     refreshMode_ = mode;
-    if (previous == kManualRefresh) {
+    if (previous == RefreshMode::Manual) {
         autoRefreshTick();
         timer_.start();
-    } else if (mode == kManualRefresh) {
+    } else if (mode == RefreshMode::Manual) {
         timer_.stop();
     }
 }
@@ -341,13 +344,13 @@ void PellixDocCore::setRefreshMode(int mode)
 void PellixDocCore::autoRefreshSelection()
 {
     TreeNode* node = view_.selectedNode();
-    const bool server = node && (node->kind() == kItemServer || node->kind() == kItemPlayer);
-    setRefreshMode(server ? kAutoServerRefresh : kAutoGroupRefresh);
+    const bool server = node && (node->kind() == ItemKind::Server || node->kind() == ItemKind::Player);
+    setRefreshMode(server ? RefreshMode::AutoServer : RefreshMode::AutoGroup);
 }
 
 void PellixDocCore::autoRefreshTick()
 {
-    if (!view_.viewsReady() || refreshMode_ == kManualRefresh)
+    if (!view_.viewsReady() || refreshMode_ == RefreshMode::Manual)
         return;
     if (scheduler_.queuedCount() > 0)
         return;  // the previous refresh is still running
@@ -359,19 +362,19 @@ void PellixDocCore::autoRefreshTick()
     if (!node)
         return;
     switch (node->kind()) {
-    case kItemRoot:
-        refreshMode_ = kAutoRefreshAll;
+    case ItemKind::Root:
+        refreshMode_ = RefreshMode::AutoAll;
         break;
-    case kItemGroup:
+    case ItemKind::Group:
         if (rebuilding(*node->item.group))
             return;
-        refreshMode_ = kAutoGroupRefresh;
+        refreshMode_ = RefreshMode::AutoGroup;
         break;
-    case kItemServer:
-        refreshMode_ = kAutoServerRefresh;
+    case ItemKind::Server:
+        refreshMode_ = RefreshMode::AutoServer;
         break;
-    case kItemPlayer:
-        refreshMode_ = kAutoServerRefresh;
+    case ItemKind::Player:
+        refreshMode_ = RefreshMode::AutoServer;
         node = node->parent;
         break;
     }
@@ -382,34 +385,30 @@ void PellixDocCore::autoRefreshTick()
 
 void PellixDocCore::handle(RefreshEvent& event)
 {
-    switch (event.number) {
-    case kEventRequestDone:
-        if (event.item)
-            handleRequestDone(*event.item, event.param);
-        break;
-    case kEventAutoRefreshItem:
-        if (TreeNode* node = tree_.findById(event.nodeId))
-            refreshItem(*node, 0, false);
-        break;
-    case kEventTimerTick:
-        autoRefreshTick();
-        break;
-    case kEventStatusChanged:
-        view_.showStatus(scheduler_.status());
-        break;
-    case kEventRebuildStatus:
-        handleRebuildStatus(event.group);
-        break;
-    case kEventRebuildDone:
-        handleRebuildDone(event.group);
-        break;
-    case kEventMasterError:
-        view_.showMessage(kMasterErrorCaption, event.text);
-        event.latch.reset();  // the rebuild thread goes on
-        break;
-    default:
-        break;
-    }
+    std::visit(
+        [this](auto& e) {
+            using Event = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<Event, RequestDoneEvent>) {
+                if (e.item)
+                    handleRequestDone(*e.item, e.fromWorker);
+            } else if constexpr (std::is_same_v<Event, AutoRefreshItemEvent>) {
+                if (TreeNode* node = tree_.findById(e.nodeId))
+                    refreshItem(*node, {}, false);
+            } else if constexpr (std::is_same_v<Event, TimerTickEvent>) {
+                autoRefreshTick();
+            } else if constexpr (std::is_same_v<Event, StatusChangedEvent>) {
+                view_.showStatus(scheduler_.status());
+            } else if constexpr (std::is_same_v<Event, RebuildStatusEvent>) {
+                handleRebuildStatus(e.group);
+            } else if constexpr (std::is_same_v<Event, RebuildDoneEvent>) {
+                handleRebuildDone(e.group);
+            } else {
+                static_assert(std::is_same_v<Event, MasterErrorEvent>, "every event has a handler");
+                view_.showMessage(kMasterErrorCaption, e.text);
+                e.latch.reset();  // the rebuild thread goes on
+            }
+        },
+        event);
 }
 
 int PellixDocCore::processEvents(std::chrono::milliseconds wait)

@@ -27,11 +27,11 @@
 
 namespace pellix {
 
-enum RefreshMode : int {
-    kManualRefresh = 0,
-    kAutoGroupRefresh = 1,
-    kAutoServerRefresh = 2,
-    kAutoRefreshAll = 3,
+enum class RefreshMode : int {
+    Manual = 0,
+    AutoGroup = 1,
+    AutoServer = 2,
+    AutoAll = 3,
 };
 
 inline constexpr const char* kMasterErrorCaption = "QuakeWorld Master Error";
@@ -78,11 +78,11 @@ public:
 
     // --- refresh
     void queueRequest(TreeItem& item);
-    void refreshItem(TreeNode& node, int flags, bool wait);
+    void refreshItem(TreeNode& node, RequestFlags flags, bool wait);
     void refreshGroup(TreeNode& groupNode);
     void stopRefreshing(bool finalize);
-    void setRefreshMode(int mode);
-    int refreshMode() const { return refreshMode_; }
+    void setRefreshMode(RefreshMode mode);
+    RefreshMode refreshMode() const { return refreshMode_; }
     void autoRefreshTick();
     // "Automatic refresh selected items": servers (mode 2) when a server or player is
     // selected, else groups (mode 1).
@@ -119,7 +119,7 @@ public:
     void flushResorts(bool force);
 
 private:
-    void handleRequestDone(TreeItem& item, int fromWorker);
+    void handleRequestDone(TreeItem& item, bool fromWorker);
     void handleRebuildStatus(CQServerGroup* group);
     void handleRebuildDone(CQServerGroup* group);
     void dropRequest(TreeItem& item);
@@ -142,7 +142,7 @@ private:
     NameResolver resolve_;
     std::map<const CQServerGroup*, std::unique_ptr<RebuildRunner>> runners_;
 
-    int refreshMode_ = kManualRefresh;
+    RefreshMode refreshMode_ = RefreshMode::Manual;
     long long outstanding_ = 0;
     int resortSuspended_ = 0;
     std::unordered_set<CQServerGroup*> resortGroups_;

@@ -40,31 +40,28 @@ void RefreshEventQueue::push(RefreshEvent event)
         wake();
 }
 
-namespace {
-RefreshEvent eventOf(int number)
+EventNumber eventNumber(const RefreshEvent& event)
 {
-    RefreshEvent event;
-    event.number = number;
-    return event;
-}
-}  // namespace
-
-void RefreshEventQueue::postRequestDone(TreeItem& item, int fromWorker)
-{
-    RefreshEvent event = eventOf(kEventRequestDone);
-    event.item = &item;
-    event.param = fromWorker;
-    push(std::move(event));
+    return std::visit([](const auto& e) { return e.number; }, event);
 }
 
-void RefreshEventQueue::postAutoRefreshItem(std::uint64_t nodeId)
+const CQServerGroup* eventGroup(const RefreshEvent& event)
 {
-    RefreshEvent event = eventOf(kEventAutoRefreshItem);
-    event.nodeId = nodeId;
-    push(std::move(event));
+    return std::visit(
+        [](const auto& e) -> const CQServerGroup* {
+            if constexpr (requires { e.group; })
+                return e.group;
+            else
+                return nullptr;
+        },
+        event);
 }
 
-void RefreshEventQueue::postTimerTick() { push(eventOf(kEventTimerTick)); }
+void RefreshEventQueue::postRequestDone(TreeItem& item, bool fromWorker) { push(RequestDoneEvent{&item, fromWorker}); }
+
+void RefreshEventQueue::postAutoRefreshItem(std::uint64_t nodeId) { push(AutoRefreshItemEvent{nodeId}); }
+
+void RefreshEventQueue::postTimerTick() { push(TimerTickEvent{}); }
 
 void RefreshEventQueue::postStatusChanged()
 {
@@ -74,35 +71,18 @@ void RefreshEventQueue::postStatusChanged()
             return;
         statusPending_ = true;
     }
-    push(eventOf(kEventStatusChanged));
+    push(StatusChangedEvent{});
 }
 
-void RefreshEventQueue::postRebuildDone(CQServerGroup& group, bool running)
-{
-    RefreshEvent event = eventOf(kEventRebuildDone);
-    event.param = running ? 1 : 0;
-    event.group = &group;
-    push(std::move(event));
-}
+void RefreshEventQueue::postRebuildDone(CQServerGroup& group, bool running) { push(RebuildDoneEvent{&group, running}); }
 
-void RefreshEventQueue::postRebuildStatus(CQServerGroup& group, int code)
-{
-    RefreshEvent event = eventOf(kEventRebuildStatus);
-    event.param = code;
-    event.group = &group;
-    push(std::move(event));
-}
+void RefreshEventQueue::postRebuildStatus(CQServerGroup& group, int code) { push(RebuildStatusEvent{&group, code}); }
 
 void RefreshEventQueue::sendMasterError(const std::string& text, CQServerGroup* group)
 {
     auto done = std::make_shared<ManualResetEvent>();
-    {
-        RefreshEvent event = eventOf(kEventMasterError);
-        event.group = group;
-        event.text = text;
-        event.latch = std::make_shared<SentEventLatch>(done);
-        push(std::move(event));  // dropped at once when closed, which releases the latch
-    }
+    // Dropped at once when the queue is closed, which releases the latch.
+    push(MasterErrorEvent{group, text, std::make_shared<SentEventLatch>(done)});
     done->wait();
 }
 
@@ -113,7 +93,7 @@ std::optional<RefreshEvent> RefreshEventQueue::take(std::chrono::milliseconds wa
         return std::nullopt;
     RefreshEvent event = std::move(events_.front());
     events_.pop_front();
-    if (event.number == kEventStatusChanged)
+    if (std::holds_alternative<StatusChangedEvent>(event))
         statusPending_ = false;
     return event;
 }
@@ -133,7 +113,8 @@ std::vector<RefreshEvent> RefreshEventQueue::takeRequestDone()
     std::vector<RefreshEvent> done;
     std::deque<RefreshEvent> rest;
     for (auto& event : events_)
-        (event.number == kEventRequestDone ? done.emplace_back(std::move(event)) : rest.emplace_back(std::move(event)));
+        (std::holds_alternative<RequestDoneEvent>(event) ? done.emplace_back(std::move(event))
+                                                         : rest.emplace_back(std::move(event)));
     events_ = std::move(rest);
     return done;
 }
@@ -145,7 +126,7 @@ void RefreshEventQueue::dropEventsFor(const CQServerGroup* group)
         std::lock_guard guard(lock_);
         std::deque<RefreshEvent> rest;
         for (auto& event : events_)
-            (event.group == group ? dropped.emplace_back(std::move(event)) : rest.emplace_back(std::move(event)));
+            (eventGroup(event) == group ? dropped.emplace_back(std::move(event)) : rest.emplace_back(std::move(event)));
         events_ = std::move(rest);
     }
     // Released here, outside the lock.

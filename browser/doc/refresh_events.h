@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "browser/net/event_sink.h"
@@ -21,20 +22,47 @@ namespace pellix {
 
 struct TreeItem;
 
-// Refresh progress or the status line changed; not one of the tree's messages.
-inline constexpr int kEventStatusChanged = 0x1000;
-
 class SentEventLatch;
 
-struct RefreshEvent {
-    int number = 0;                         // EventNumber, or kEventStatusChanged
-    TreeItem* item = nullptr;               // kEventRequestDone
-    std::uint64_t nodeId = 0;               // kEventAutoRefreshItem
-    int param = 0;                          // request done: 1 worker, 0 stop; rebuild: code or running flag
-    CQServerGroup* group = nullptr;         // rebuild events
-    std::string text;                       // master error
-    std::shared_ptr<SentEventLatch> latch;  // sent events: released when the last copy goes
+// One struct per kind of event, each carrying only what its handler needs.
+struct RequestDoneEvent {
+    static constexpr EventNumber number = EventNumber::RequestDone;
+    TreeItem* item = nullptr;
+    bool fromWorker = false;  // false: completed by a stop, without a query
 };
+struct AutoRefreshItemEvent {
+    static constexpr EventNumber number = EventNumber::AutoRefreshItem;
+    std::uint64_t nodeId = 0;  // the node may be gone by the time this is handled
+};
+struct TimerTickEvent {
+    static constexpr EventNumber number = EventNumber::TimerTick;
+};
+struct StatusChangedEvent {
+    static constexpr EventNumber number = EventNumber::StatusChanged;
+};
+struct RebuildStatusEvent {
+    static constexpr EventNumber number = EventNumber::RebuildStatus;
+    CQServerGroup* group = nullptr;
+    int code = 0;  // progress code, 0 reading, -1 error
+};
+struct RebuildDoneEvent {
+    static constexpr EventNumber number = EventNumber::RebuildDone;
+    CQServerGroup* group = nullptr;
+    bool running = false;
+};
+struct MasterErrorEvent {
+    static constexpr EventNumber number = EventNumber::MasterError;
+    CQServerGroup* group = nullptr;  // null when no rebuild of a group sent it
+    std::string text;
+    std::shared_ptr<SentEventLatch> latch;  // released when the last copy goes
+};
+
+using RefreshEvent = std::variant<RequestDoneEvent, AutoRefreshItemEvent, TimerTickEvent, StatusChangedEvent,
+                                  RebuildStatusEvent, RebuildDoneEvent, MasterErrorEvent>;
+
+EventNumber eventNumber(const RefreshEvent& event);
+// The group a rebuild event belongs to, or null.
+const CQServerGroup* eventGroup(const RefreshEvent& event);
 
 class RefreshEventQueue : public EventSink {
 public:
@@ -46,7 +74,7 @@ public:
     // Called after each post from the posting thread (for example to wake a window loop).
     void setWakeCallback(std::function<void()> wake);
 
-    void postRequestDone(TreeItem& item, int fromWorker);
+    void postRequestDone(TreeItem& item, bool fromWorker);
     void postAutoRefreshItem(std::uint64_t nodeId);
     void postTimerTick();
     // At most one is waiting at any time: the handler reads the current text.

@@ -9,8 +9,8 @@ namespace pellix {
 
 RefreshScheduler::RefreshScheduler(RefreshEventQueue& events) : events_(events)
 {
-    for (auto& worker : workers_)
-        worker = std::make_unique<RefreshWorker>(*this);
+    for (int slot = 0; slot < kMaxRefreshWorkers; ++slot)
+        workers_[slot] = std::make_unique<RefreshWorker>(*this, slot);
 }
 
 RefreshScheduler::~RefreshScheduler() { setWorkerCount(0); }
@@ -116,14 +116,30 @@ std::string RefreshScheduler::status() const
     return statusLine_;
 }
 
-bool RefreshScheduler::waitForRequest(RefreshWorker& worker, TreeItem*& item)
+void RefreshScheduler::armWorker(int slot)
+{
+    std::lock_guard guard(queueLock_);
+    stopSignals_.at(slot) = false;
+}
+
+void RefreshScheduler::stopWorker(int slot)
+{
+    {
+        std::lock_guard guard(queueLock_);
+        stopSignals_.at(slot) = true;
+    }
+    requestReady_.notify_all();
+}
+
+bool RefreshScheduler::waitForRequest(int slot, TreeItem*& item)
 {
     item = nullptr;
     std::unique_lock guard(queueLock_);
+    bool& stopped = stopSignals_.at(slot);
     ++idleWorkers;
-    requestReady_.wait(guard, [&] { return semaphore_ > 0 || worker.stopEvent_; });
+    requestReady_.wait(guard, [&] { return semaphore_ > 0 || stopped; });
     --idleWorkers;
-    if (worker.stopEvent_)
+    if (stopped)
         return false;
     --semaphore_;
     if (!queue_.empty()) {
@@ -133,13 +149,10 @@ bool RefreshScheduler::waitForRequest(RefreshWorker& worker, TreeItem*& item)
     return true;
 }
 
-void RefreshScheduler::signalStop(RefreshWorker& worker)
+void RefreshScheduler::requestServed(TreeItem& item)
 {
-    {
-        std::lock_guard guard(queueLock_);
-        worker.stopEvent_ = true;
-    }
-    requestReady_.notify_all();
+    ++pendingCompletions;
+    events_.postRequestDone(item, true);
 }
 
 }  // namespace pellix

@@ -29,7 +29,7 @@ struct TreeItem;
 inline constexpr int kMaxRefreshWorkers = 20;
 inline constexpr const char* kReadyStatus = "Ready";
 
-class RefreshScheduler {
+class RefreshScheduler final : public RefreshRequestSource {
 public:
     explicit RefreshScheduler(RefreshEventQueue& events);
     ~RefreshScheduler();
@@ -40,7 +40,7 @@ public:
     void setAgentCheckFactory(AgentCheckFactory factory);
     // Read by the workers after each query.
     void setFilterSettings(const FilterSettings& settings);
-    FilterSettings filterSettings() const;
+    FilterSettings filterSettings() const override;
 
     // Every one of the worker slots' engines takes the attempts and wait (the engines
     // clamp them), running or not.
@@ -63,19 +63,20 @@ public:
     void setProgressEnabled(bool enabled) { progressEnabled_ = enabled; }
 
     // "Ready" when text is empty; posts a status-changed event.
-    void setStatus(std::string text);
+    void setStatus(std::string text) override;
     std::string status() const;
 
     std::atomic<int> idleWorkers{0};
     std::atomic<int> pendingCompletions{0};
 
-private:
-    friend class RefreshWorker;
-    // Waits for a request or the worker's stop. Returns false when stopped; otherwise
-    // item is the head request, or nullptr when the queue was emptied meanwhile.
-    bool waitForRequest(RefreshWorker& worker, TreeItem*& item);
-    void signalStop(RefreshWorker& worker);
+    // The workers' side (see RefreshRequestSource).
+    void armWorker(int slot) override;
+    void stopWorker(int slot) override;
+    bool waitForRequest(int slot, TreeItem*& item) override;
+    // Counts the completion and posts it to the interface thread.
+    void requestServed(TreeItem& item) override;
 
+private:
     RefreshEventQueue& events_;
     AgentCheckFactory agentFactory_;
 
@@ -84,6 +85,7 @@ private:
     std::deque<TreeItem*> queue_;
     long long semaphore_ = 0;
     long long queuedTotal_ = 0;
+    std::array<bool, kMaxRefreshWorkers> stopSignals_{};
     std::atomic<bool> progressEnabled_{true};
 
     mutable std::mutex filterLock_;

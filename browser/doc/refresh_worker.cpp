@@ -3,8 +3,6 @@
 #include "browser/model/cq_server.h"
 #include "browser/doc/filters.h"
 #include "browser/net/game_query.h"
-#include "browser/doc/refresh_events.h"
-#include "browser/doc/refresh_scheduler.h"
 #include "browser/doc/tree_item.h"
 
 namespace pellix {
@@ -14,10 +12,7 @@ void RefreshWorker::start(const AgentCheckFactory& agentFactory)
     if (running_)
         return;
     running_ = true;
-    {
-        std::lock_guard guard(scheduler_.queueLock_);
-        stopEvent_ = false;
-    }
+    source_.armWorker(slot_);
     engine_.open();
     engine_.resetStop();
     agent_ = agentFactory ? agentFactory(engine_) : nullptr;
@@ -30,7 +25,7 @@ void RefreshWorker::beginStop()
         return;
     engine_.stop();
     running_ = false;
-    scheduler_.signalStop(*this);
+    source_.stopWorker(slot_);
 }
 
 void RefreshWorker::finishStop()
@@ -43,12 +38,11 @@ void RefreshWorker::finishStop()
 void RefreshWorker::run()
 {
     TreeItem* item = nullptr;
-    while (scheduler_.waitForRequest(*this, item)) {
+    while (source_.waitForRequest(slot_, item)) {
         if (!item)
             continue;
         serve(*item);
-        ++scheduler_.pendingCompletions;
-        scheduler_.events_.postRequestDone(*item, 1);
+        source_.requestServed(*item);
         std::this_thread::yield();
     }
 }
@@ -56,7 +50,7 @@ void RefreshWorker::run()
 void RefreshWorker::serve(TreeItem& item)
 {
     // A group node is queued after its servers only to mark the end of its refresh.
-    if (item.itemKind != kItemServer || !item.server)
+    if (item.itemKind != ItemKind::Server || !item.server)
         return;
     std::lock_guard serving(item.serving);
     refreshServer(item);
@@ -68,25 +62,25 @@ void RefreshWorker::refreshServer(TreeItem& item)
 {
     CQServer& server = *item.server;
     const std::string label = server.addressLabel(false, true);
-    const int flags = item.requestFlags;
-    if (flags & kRequestAgentCheck) {
-        scheduler_.setStatus(label + ": Checking for Tolvane Agent...");
+    const RequestFlags flags = item.requestFlags;
+    if (flags.has(RequestFlag::AgentCheck)) {
+        source_.setStatus(label + ": Checking for Tolvane Agent...");
         if (agent_)
             agent_->checkServer(server);
     }
-    if ((flags & kRequestServerInfo) || flags == 0) {
-        scheduler_.setStatus(label + ": Getting server info...");
+    if (flags.has(RequestFlag::ServerInfo) || flags.none()) {
+        source_.setStatus(label + ": Getting server info...");
         const int result = queryServer(engine_, server, true, true);
         if (result != 0) {
-            applyFilters(item, scheduler_.filterSettings());
-            scheduler_.setStatus({});
+            applyFilters(item, source_.filterSettings());
+            source_.setStatus({});
             server.queried = true;
         } else if (!engine_.stopped()) {
             // The stop signal, not the open socket: a restarted worker whose engine
             // could not be opened is still in service, and its queries fail.
-            scheduler_.setStatus({});
+            source_.setStatus({});
             server.markNoResponse();
-            applyFilters(item, scheduler_.filterSettings());
+            applyFilters(item, source_.filterSettings());
             server.refreshPending = false;
             server.queried = true;
         } else {
@@ -94,7 +88,7 @@ void RefreshWorker::refreshServer(TreeItem& item)
             server.refreshPending = false;
         }
     } else {
-        applyFilters(item, scheduler_.filterSettings());
+        applyFilters(item, source_.filterSettings());
         server.queried = true;
     }
 }

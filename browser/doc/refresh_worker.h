@@ -2,19 +2,43 @@
 // One refresh worker: a thread that takes requests off the document's queue and queries
 // servers through an engine of its own.
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "browser/doc/agent_check.h"
+#include "browser/doc/filters.h"
 #include "browser/net/udp_engine.h"
 
 namespace pellix {
 
-class RefreshScheduler;
 struct TreeItem;
+
+// Everything a worker may ask of whoever hands it requests. Each worker has a slot, and
+// the source keeps that slot's stop signal, so the worker never touches the source's
+// queue or its locks.
+class RefreshRequestSource {
+public:
+    // Clears the slot's stop signal before its worker starts.
+    virtual void armWorker(int slot) = 0;
+    // Sets the slot's stop signal and wakes its worker.
+    virtual void stopWorker(int slot) = 0;
+    // Waits for a request or the slot's stop. Returns false when stopped; otherwise item
+    // is the head request, or nullptr when the queue was emptied meanwhile.
+    virtual bool waitForRequest(int slot, TreeItem*& item) = 0;
+    // The worker is done with item (queried or not); its completion goes to the
+    // interface thread.
+    virtual void requestServed(TreeItem& item) = 0;
+    // "Ready" when text is empty.
+    virtual void setStatus(std::string text) = 0;
+    virtual FilterSettings filterSettings() const = 0;
+
+protected:
+    ~RefreshRequestSource() = default;
+};
 
 class RefreshWorker {
 public:
-    explicit RefreshWorker(RefreshScheduler& scheduler) : scheduler_(scheduler) {}
+    RefreshWorker(RefreshRequestSource& source, int slot) : source_(source), slot_(slot) {}
     ~RefreshWorker() { stop(); }
     RefreshWorker(const RefreshWorker&) = delete;
     RefreshWorker& operator=(const RefreshWorker&) = delete;
@@ -37,17 +61,16 @@ public:
     UdpEngine& engine() { return engine_; }
 
 private:
-    friend class RefreshScheduler;
     void run();
     void serve(TreeItem& item);
     void refreshServer(TreeItem& item);
 
-    RefreshScheduler& scheduler_;
+    RefreshRequestSource& source_;
+    const int slot_;
     UdpEngine engine_;
     std::unique_ptr<AgentCheck> agent_;
     std::thread thread_;
-    bool running_ = false;    // interface thread only
-    bool stopEvent_ = false;  // guarded by the scheduler's queue lock
+    bool running_ = false;  // interface thread only
 };
 
 }  // namespace pellix

@@ -23,18 +23,18 @@ std::string treeCountText(const DocumentModel& document, const TreeNode* node)
     if (!node)
         return "0 objects selected";
     switch (node->kind()) {
-    case kItemRoot: {
+    case ItemKind::Root: {
         long long total = 0;
         for (const auto& group : document.groups)
             total += static_cast<long long>(group->servers.size());
         return counted(total, "1 total server", "%lld total servers");
     }
-    case kItemGroup:
+    case ItemKind::Group:
         return counted(static_cast<long long>(node->item.group->servers.size()), "1 server in group",
                        "%lld servers in group");
-    case kItemServer:
+    case ItemKind::Server:
         return counted(node->item.server->players.load(), "1 player in server", "%lld players in server");
-    case kItemPlayer:
+    case ItemKind::Player:
         return "1 player selected";
     }
     return {};
@@ -61,14 +61,14 @@ std::string serverLine(const CQServer& server)
 SelectionTexts selectionTexts(const DocumentModel& document, const TreeNode* selected, const ListSelection& list)
 {
     SelectionTexts texts;
-    if (selected && (selected->kind() == kItemServer || selected->kind() == kItemPlayer))
+    if (selected && (selected->kind() == ItemKind::Server || selected->kind() == ItemKind::Player))
         texts.server = selected->item.server;
     else if (list.selectedServer && list.selectedRows == 1)
         texts.server = list.selectedServer;
     if (texts.server)
         texts.serverLine = serverLine(*texts.server);
 
-    if (selected && selected->kind() == kItemRoot)
+    if (selected && selected->kind() == ItemKind::Root)
         texts.groupLine = "All Servers";
     else if (selected && selected->item.group)
         texts.groupLine = selected->item.group->name;

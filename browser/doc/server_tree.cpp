@@ -6,7 +6,7 @@
 
 namespace pellix {
 
-ServerTree::ServerTree() : root_(makeNode(kItemRoot, nullptr)) {}
+ServerTree::ServerTree() : root_(makeNode(ItemKind::Root, nullptr)) {}
 
 std::unique_ptr<TreeNode> ServerTree::makeNode(ItemKind kind, TreeNode* parent)
 {
@@ -15,7 +15,7 @@ std::unique_ptr<TreeNode> ServerTree::makeNode(ItemKind kind, TreeNode* parent)
     node->parent = parent;
     node->item.itemKind = kind;
     node->item.node = node.get();
-    if (kind != kItemPlayer)
+    if (kind != ItemKind::Player)
         byId_[node->id] = node.get();
     return node;
 }
@@ -25,11 +25,11 @@ void ServerTree::forget(TreeNode& node)
     for (auto& child : node.children)
         forget(*child);
     byId_.erase(node.id);
-    if (node.kind() == kItemServer) {
+    if (node.kind() == ItemKind::Server) {
         auto it = byServer_.find(node.item.server);
         if (it != byServer_.end() && it->second == &node)
             byServer_.erase(it);
-    } else if (node.kind() == kItemGroup) {
+    } else if (node.kind() == ItemKind::Group) {
         auto it = byGroup_.find(node.item.group);
         if (it != byGroup_.end() && it->second == &node)
             byGroup_.erase(it);
@@ -44,7 +44,7 @@ void ServerTree::renumber(TreeNode& parent)
 
 TreeNode& ServerTree::addGroup(CQServerGroup& group)
 {
-    auto node = makeNode(kItemGroup, root_.get());
+    auto node = makeNode(ItemKind::Group, root_.get());
     node->item.group = &group;
     node->index = root_->children.size();
     byGroup_[&group] = node.get();
@@ -74,7 +74,7 @@ void ServerTree::buildGroupChildren(TreeNode& groupNode)
             node = std::move(it->second);
             old.erase(it);
         } else {
-            node = makeNode(kItemServer, &groupNode);
+            node = makeNode(ItemKind::Server, &groupNode);
             node->item.group = &group;
             node->item.server = server.get();
             node->item.parentNode = &groupNode;
@@ -111,7 +111,7 @@ std::vector<std::unique_ptr<TreeNode>> ServerTree::syncPlayers(TreeNode& serverN
         nodes.resize(count);
     }
     while (nodes.size() < count) {
-        auto node = makeNode(kItemPlayer, &serverNode);
+        auto node = makeNode(ItemKind::Player, &serverNode);
         node->item.group = serverNode.item.group;
         node->item.server = &server;
         node->item.parentNode = serverNode.item.parentNode;
@@ -185,13 +185,13 @@ TreeNode* ServerTree::nextPreOrder(const TreeNode& node) const
 std::string ServerTree::label(const TreeNode& node, bool showAddresses, bool showPorts)
 {
     switch (node.kind()) {
-    case kItemRoot:
+    case ItemKind::Root:
         return kAllServersLabel;
-    case kItemGroup:
+    case ItemKind::Group:
         return node.item.group ? node.item.group->name : std::string();
-    case kItemServer:
+    case ItemKind::Server:
         return node.item.server->treeLabel(showAddresses, showPorts);
-    case kItemPlayer:
+    case ItemKind::Player:
         return node.playerName;
     }
     return {};

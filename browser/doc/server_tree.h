@@ -32,7 +32,7 @@ struct TreeNode {
     GroupState groupState = GroupState::Idle;
     std::string playerName;  // player nodes: the name at the last sync (Quake text)
 
-    ItemKind kind() const { return static_cast<ItemKind>(item.itemKind); }
+    ItemKind kind() const { return item.itemKind; }
 };
 
 inline constexpr const char* kAllServersLabel = "All Servers";

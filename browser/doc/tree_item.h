@@ -11,23 +11,47 @@ class CQServerGroup;
 class CQServer;
 struct TreeNode;
 
-enum ItemKind : std::int32_t {
-    kItemRoot = 0,  // "All Servers"
-    kItemGroup = 1,
-    kItemServer = 2,
-    kItemPlayer = 3,
+enum class ItemKind : std::int32_t {
+    Root = 0,  // "All Servers"
+    Group = 1,
+    Server = 2,
+    Player = 3,
 };
 
-// Bits of a server request; 0 means server information only.
-enum RequestFlag : std::int32_t {
-    kRequestServerInfo = 1,
-    kRequestAgentCheck = 8,
+// What a server request asks for; no flag at all means server information only.
+enum class RequestFlag : std::int32_t {
+    ServerInfo = 1,
+    AgentCheck = 8,
 };
+
+// A set of RequestFlag values. Only flags combine into it, so a count, a mode or a
+// yes/no cannot be passed where a request's flags are expected.
+class RequestFlags {
+public:
+    constexpr RequestFlags() = default;
+    constexpr RequestFlags(RequestFlag flag) : bits_(static_cast<std::int32_t>(flag)) {}
+    constexpr bool has(RequestFlag flag) const { return (bits_ & static_cast<std::int32_t>(flag)) != 0; }
+    constexpr bool none() const { return bits_ == 0; }
+    constexpr std::int32_t bits() const { return bits_; }
+    constexpr RequestFlags operator|(RequestFlags other) const { return fromBits(bits_ | other.bits_); }
+    constexpr bool operator==(const RequestFlags&) const = default;
+
+private:
+    static constexpr RequestFlags fromBits(std::int32_t bits)
+    {
+        RequestFlags flags;
+        flags.bits_ = bits;
+        return flags;
+    }
+    std::int32_t bits_ = 0;
+};
+
+constexpr RequestFlags operator|(RequestFlag a, RequestFlag b) { return RequestFlags(a) | RequestFlags(b); }
 
 struct TreeItem {
-    std::int32_t itemKind = kItemRoot;
+    ItemKind itemKind = ItemKind::Root;
     // Written on the interface thread before the item is queued, read by a worker.
-    std::atomic<std::int32_t> requestFlags{0};
+    std::atomic<RequestFlags> requestFlags{};
     CQServerGroup* group = nullptr;
     CQServer* server = nullptr;
     // Players are rewritten by the workers, so a player node names its place in the

@@ -1,20 +1,20 @@
 #pragma once
-// How networking code reaches the user interface: typed events instead of window
-// messages. The numbers are those of the original messages, kept so the flow reads the
-// same in both worlds.
+// How networking code reaches the user interface: typed events posted to the interface
+// thread. Every kind of event keeps a fixed number, the one traces and logs print.
 #include <string>
 
 namespace pellix {
 
 class CQServerGroup;
 
-enum EventNumber : int {
-    kEventRequestDone = 0x465,      // completed refresh request
-    kEventAutoRefreshItem = 0x466,  // automatic refresh of one item
-    kEventTimerTick = 0x469,        // automatic-refresh tick
-    kEventRebuildStatus = 0x5BC,    // rebuild progress: status code, group
-    kEventRebuildDone = 0x5BD,      // rebuild finished
-    kEventMasterError = 0x5BE,      // master error text (synchronous)
+enum class EventNumber : int {
+    RequestDone = 0x465,      // completed refresh request
+    AutoRefreshItem = 0x466,  // automatic refresh of one item
+    TimerTick = 0x469,        // automatic-refresh tick
+    RebuildStatus = 0x5BC,    // rebuild progress: status code, group
+    RebuildDone = 0x5BD,      // rebuild finished
+    MasterError = 0x5BE,      // master error text (sent: its sender waits)
+    StatusChanged = 0x1000,   // refresh progress or the status line changed
 };
 
 class EventSink {

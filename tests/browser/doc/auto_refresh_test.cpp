@@ -59,15 +59,15 @@ struct SlowAutoRefresh : AutoRefresh {
 TEST_F(AutoRefresh, GroupModeRefreshesAtOnceAndThenOnEveryTick)
 {
     view.selected = &groupNode();
-    core->setRefreshMode(kAutoGroupRefresh);
+    core->setRefreshMode(RefreshMode::AutoGroup);
     // The first tick ran at once: the group's refresh is on its way before any timer tick.
     ASSERT_EQ(core->events().size(), 1u);
     ASSERT_TRUE(runUntil(
         *core, [&] { return requests() == 3; }, 2s));
     ASSERT_TRUE(runUntil(
         *core, [&] { return requests() >= 9; }, 3s));  // and again, and again
-    EXPECT_EQ(core->refreshMode(), kAutoGroupRefresh);
-    core->setRefreshMode(kManualRefresh);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::AutoGroup);
+    core->setRefreshMode(RefreshMode::Manual);
     ASSERT_TRUE(runUntilIdle(*core));
     const int settled = requests();
     pump(350ms);
@@ -77,12 +77,12 @@ TEST_F(AutoRefresh, GroupModeRefreshesAtOnceAndThenOnEveryTick)
 TEST_F(SlowAutoRefresh, TickWhileTheRefreshIsQueuedDoesNothing)
 {
     view.selected = &groupNode();
-    core->setRefreshMode(kAutoGroupRefresh);
+    core->setRefreshMode(RefreshMode::AutoGroup);
     // One worker, replies after 400 ms: three servers take 1.2 s, ticks come every 100 ms.
     pump(700ms);
     for (auto& s : farm.servers)
         EXPECT_LE(s->totalRequests(), 1);
-    core->setRefreshMode(kManualRefresh);
+    core->setRefreshMode(RefreshMode::Manual);
     core->stopRefreshing(true);
 }
 
@@ -92,45 +92,46 @@ TEST_F(AutoRefresh, SelectionDecidesTheModeOnTheNextTick)
     settings.refreshSeconds = 60;  // ticks by hand only
     core->applySettings(settings);
     view.selected = &groupNode();
-    core->setRefreshMode(kAutoGroupRefresh);
+    core->setRefreshMode(RefreshMode::AutoGroup);
     ASSERT_TRUE(runUntilIdle(*core));
 
     TreeNode& server = *groupNode().children[1];
     view.selected = &server;
     core->autoRefreshTick();
-    EXPECT_EQ(core->refreshMode(), kAutoServerRefresh);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::AutoServer);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_EQ(server.item.server->queried, true);
 
     view.selected = server.children.at(0).get();  // a player: its server, mode 2
     core->autoRefreshTick();
-    EXPECT_EQ(core->refreshMode(), kAutoServerRefresh);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::AutoServer);
     auto event = core->events().take(0ms);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->number, kEventAutoRefreshItem);
-    EXPECT_EQ(event->nodeId, server.id);
+    ASSERT_TRUE(std::holds_alternative<AutoRefreshItemEvent>(*event));
+    EXPECT_EQ(std::get<AutoRefreshItemEvent>(*event).nodeId, server.id);
 
     view.selected = &core->tree().root();
     core->autoRefreshTick();
-    EXPECT_EQ(core->refreshMode(), kAutoRefreshAll);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::AutoAll);
     event = core->events().take(0ms);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->nodeId, core->tree().root().id);
-    core->setRefreshMode(kManualRefresh);
+    ASSERT_TRUE(std::holds_alternative<AutoRefreshItemEvent>(*event));
+    EXPECT_EQ(std::get<AutoRefreshItemEvent>(*event).nodeId, core->tree().root().id);
+    core->setRefreshMode(RefreshMode::Manual);
 }
 
 TEST_F(AutoRefresh, TicksThatDoNothing)
 {
-    core->setRefreshMode(kAutoGroupRefresh);  // nothing selected: the first tick posts nothing
+    core->setRefreshMode(RefreshMode::AutoGroup);  // nothing selected: the first tick posts nothing
     EXPECT_EQ(core->events().size(), 0u);
-    core->setRefreshMode(kManualRefresh);
+    core->setRefreshMode(RefreshMode::Manual);
 
     view.selected = &groupNode();
     core->autoRefreshTick();  // manual mode
     EXPECT_EQ(core->events().size(), 0u);
 
     view.ready = false;
-    core->setRefreshMode(kAutoGroupRefresh);
+    core->setRefreshMode(RefreshMode::AutoGroup);
     EXPECT_EQ(core->events().size(), 0u);
     view.ready = true;
 
@@ -143,19 +144,19 @@ TEST_F(AutoRefresh, TicksThatDoNothing)
     core->autoRefreshTick();
     EXPECT_EQ(view.listRefreshes, 1);
     EXPECT_EQ(core->events().size(), 0u);
-    core->setRefreshMode(kManualRefresh);
+    core->setRefreshMode(RefreshMode::Manual);
 }
 
 TEST_F(AutoRefresh, ChangingBetweenAutomaticModesKeepsTheTimer)
 {
     view.selected = &groupNode();
-    core->setRefreshMode(kAutoGroupRefresh);
-    core->setRefreshMode(kAutoServerRefresh);  // only the mode changes: no second first tick
+    core->setRefreshMode(RefreshMode::AutoGroup);
+    core->setRefreshMode(RefreshMode::AutoServer);  // only the mode changes: no second first tick
     EXPECT_EQ(core->events().size(), 1u);
     ASSERT_TRUE(runUntil(
         *core, [&] { return requests() >= 6; }, 3s));
     core->stopRefreshing(true);  // a stop also ends automatic refresh
-    EXPECT_EQ(core->refreshMode(), kManualRefresh);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::Manual);
 }
 
 TEST_F(AutoRefresh, AutomaticRefreshOfTheSelectionPicksServersOrGroups)
@@ -165,11 +166,11 @@ TEST_F(AutoRefresh, AutomaticRefreshOfTheSelectionPicksServersOrGroups)
     core->applySettings(settings);
     view.selected = groupNode().children.at(0).get();
     core->autoRefreshSelection();
-    EXPECT_EQ(core->refreshMode(), kAutoServerRefresh);
-    core->setRefreshMode(kManualRefresh);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::AutoServer);
+    core->setRefreshMode(RefreshMode::Manual);
     view.selected = &groupNode();
     core->autoRefreshSelection();
-    EXPECT_EQ(core->refreshMode(), kAutoGroupRefresh);
-    core->setRefreshMode(kManualRefresh);
+    EXPECT_EQ(core->refreshMode(), RefreshMode::AutoGroup);
+    core->setRefreshMode(RefreshMode::Manual);
     ASSERT_TRUE(runUntilIdle(*core));
 }

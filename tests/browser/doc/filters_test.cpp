@@ -79,7 +79,7 @@ TEST(Filters, ApplyResetsAnEarlierExclusion)
 {
     CQServer server(0x0100007F, 26000, kQuake);
     TreeItem item;
-    item.itemKind = kItemServer;
+    item.itemKind = ItemKind::Server;
     item.server = &server;
     FilterSettings f;
     f.enableFilters = true;  // defaults: no response is excluded and deleted

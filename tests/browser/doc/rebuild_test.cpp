@@ -174,13 +174,13 @@ TEST_F(Rebuild, MasterErrorHoldsTheRebuildUntilItHasBeenShown)
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (!error && std::chrono::steady_clock::now() < end) {
         auto event = core->events().take(50ms);
-        if (event && event->number == kEventMasterError)
+        if (event && std::holds_alternative<MasterErrorEvent>(*event))
             error = std::move(event);
         else if (event)
             core->handle(*event);
     }
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text,
+    EXPECT_EQ(std::get<MasterErrorEvent>(*error).text,
               "Error getting master server list from 127.0.0.1:" + std::to_string(m.port()) + ":\n\nnot a master");
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(group.rebuildRunning);  // waiting for the box

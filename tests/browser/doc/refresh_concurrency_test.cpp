@@ -61,10 +61,10 @@ TEST(RefreshConcurrency, StopsSettingsAndRebuildsWhileWorkersRun)
     for (int round = 0; round < 30; ++round) {
         switch (random() % 7) {
         case 0:
-            core.refreshItem(refreshedNode, 0, false);
+            core.refreshItem(refreshedNode, {}, false);
             break;
         case 1:
-            core.refreshItem(core.tree().root(), 0, false);
+            core.refreshItem(core.tree().root(), {}, false);
             break;
         case 2:
             core.stopRefreshing(random() % 2 == 0);
@@ -82,7 +82,8 @@ TEST(RefreshConcurrency, StopsSettingsAndRebuildsWhileWorkersRun)
             break;
         case 5:
             view.selected = &refreshedNode;
-            core.setRefreshMode(core.refreshMode() == kManualRefresh ? kAutoGroupRefresh : kManualRefresh);
+            core.setRefreshMode(core.refreshMode() == RefreshMode::Manual ? RefreshMode::AutoGroup
+                                                                          : RefreshMode::Manual);
             break;
         case 6:
             core.serverSortRequest(static_cast<int>(random() % 8), false);
@@ -92,7 +93,7 @@ TEST(RefreshConcurrency, StopsSettingsAndRebuildsWhileWorkersRun)
         while (std::chrono::steady_clock::now() < end)
             core.processEvents(5ms);
     }
-    core.setRefreshMode(kManualRefresh);
+    core.setRefreshMode(RefreshMode::Manual);
     ASSERT_TRUE(runUntilIdle(core, 30s));
 
     EXPECT_EQ(core.scheduler().pendingCompletions, 0);

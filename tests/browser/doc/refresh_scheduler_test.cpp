@@ -41,7 +41,7 @@ TEST_F(Refresh, GroupRefreshQueriesEveryServerAndSortsByPing)
         farm.add(quakeWorldServer("Server " + std::to_string(i), 2, (7 - i) * 15));
     farm.addTo(addGroup(doc, "Fakes"), kQuakeWorld);
     start(fastSettings(4));
-    core->refreshItem(groupNode(), 0, false);
+    core->refreshItem(groupNode(), {}, false);
     EXPECT_EQ(groupNode().groupState, GroupState::Refreshing);
     ASSERT_TRUE(runUntilIdle(*core));
 
@@ -118,7 +118,7 @@ TEST_P(StopRefreshing, ReturnsQueuedServersToIdleWithTheirResultsAndRestartsWork
 
     // The workers serve again afterwards.
     TreeNode& first = *groupNode().children[0];
-    core->refreshItem(first, 0, false);
+    core->refreshItem(first, {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_EQ(first.item.server->name.rfind("Fresh ", 0), 0u) << first.item.server->name;
 }
@@ -135,7 +135,7 @@ TEST_F(Refresh, SilentServerIsMarkedNoResponseButKeepsAKnownName)
     server(1).name = "Known Name";
     server(1).players = 5;
     start(fastSettings(2));
-    core->refreshItem(groupNode(), 0, false);
+    core->refreshItem(groupNode(), {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     std::set<std::string> names{server(0).name, server(1).name};
     EXPECT_EQ(names, (std::set<std::string>{"No Response", "Known Name"}));
@@ -153,7 +153,7 @@ TEST_F(Refresh, RestartedWorkerWhoseEngineCannotOpenMarksItsServersNoResponse)
     farm.addTo(addGroup(doc, "Sockets"), kQuakeWorld);
     start(fastSettings(1));
     TreeNode& serverNode = *groupNode().children[0];
-    core->refreshItem(serverNode, 0, false);
+    core->refreshItem(serverNode, {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     ASSERT_EQ(server(0).players, 2);
 
@@ -171,7 +171,7 @@ TEST_F(Refresh, RestartedWorkerWhoseEngineCannotOpenMarksItsServersNoResponse)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_FALSE(core->scheduler().workerEngine(0).receiving());
 
-    core->refreshItem(serverNode, 0, false);
+    core->refreshItem(serverNode, {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_FALSE(server(0).responded);
     EXPECT_EQ(server(0).players, 0);  // marked "no response", not left as a stop leaves it
@@ -197,7 +197,7 @@ TEST_F(Refresh, ExcludedServerIsDeletedOrHiddenAsTheSettingSays)
         settings.deleteBadResponse = deleteBad;
         core.reset();
         start(settings);
-        core->refreshItem(groupNode(), 0, false);
+        core->refreshItem(groupNode(), {}, false);
         ASSERT_TRUE(runUntilIdle(*core));
 
         ASSERT_EQ(shownServerNodes(groupNode()).size(), 1u);
@@ -268,13 +268,13 @@ TEST_F(Refresh, AgentFlagCallsTheHookOnTheWorkersEngine)
     core->buildTree(false);
     TreeNode& node = *groupNode().children[0];
 
-    core->refreshItem(node, kRequestAgentCheck, true);  // agent only: no query
+    core->refreshItem(node, RequestFlag::AgentCheck, true);  // agent only: no query
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastEngine.load(), &core->scheduler().workerEngine(0));
     EXPECT_TRUE(server(0).queried);
     EXPECT_EQ(peer.totalRequests(), 0);
 
-    core->refreshItem(node, kRequestAgentCheck | kRequestServerInfo, true);
+    core->refreshItem(node, RequestFlag::AgentCheck | RequestFlag::ServerInfo, true);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(peer.totalRequests(), 1);
     EXPECT_TRUE(server(0).responded);
@@ -288,15 +288,15 @@ TEST_F(Refresh, RefreshWithWaitReturnsOnceTheServerIsDone)
     farm.addTo(addGroup(doc, "Wait"), kQuakeWorld);
     start(fastSettings(1));
     TreeNode& player = *groupNode().children[0];
-    core->refreshItem(player, 0, true);
+    core->refreshItem(player, {}, true);
     EXPECT_TRUE(server(0).responded);
     EXPECT_EQ(server(0).name, "waited for");
     EXPECT_FALSE(server(0).refreshPending);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_EQ(player.children.size(), 3u);  // the completion brought the player nodes in
     // A player node refreshes its server.
-    core->refreshItem(*player.children[1], kRequestAgentCheck, false);
-    EXPECT_EQ(player.item.requestFlags, 0);
+    core->refreshItem(*player.children[1], RequestFlag::AgentCheck, false);
+    EXPECT_TRUE(player.item.requestFlags.load().none());
     ASSERT_TRUE(runUntilIdle(*core));
 }
 
@@ -306,12 +306,12 @@ TEST_F(Refresh, PlayerNodesThatGoAreReportedToTheViewFirst)
     farm.addTo(addGroup(doc, "Players"), kQuakeWorld);
     start(fastSettings(1));
     TreeNode& serverNode = *groupNode().children[0];
-    core->refreshItem(serverNode, 0, false);
+    core->refreshItem(serverNode, {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     ASSERT_EQ(serverNode.children.size(), 3u);
     view.selected = serverNode.children[2].get();
     farm.servers[0]->stop();  // no response: the player list empties
-    core->refreshItem(serverNode, 0, false);
+    core->refreshItem(serverNode, {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_TRUE(serverNode.children.empty());
     EXPECT_EQ(view.selected, nullptr);  // the view let go of the node before it went
@@ -326,7 +326,7 @@ TEST_F(Refresh, CompletedRefreshSortsWithTheColumnAndResetsTheDirection)
     core->serverSortRequest(kSortByPlayers, false);
     core->serverSortRequest(kSortByPlayers, false);  // ascending now
     EXPECT_EQ(core->sortState().sortDirection, 1);
-    core->refreshItem(groupNode(), 0, false);
+    core->refreshItem(groupNode(), {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_EQ(core->sortState().sortDirection, -1);  // forced: most players first again
     std::vector<int> players;
@@ -344,7 +344,7 @@ TEST_F(Refresh, NameSortThatARefreshTurnsIntoTheAddressSortIsSavedSo)
     BrowserSettings settings = fastSettings(2);
     settings.showAddresses = true;
     start(settings);
-    core->refreshItem(groupNode(), 0, false);
+    core->refreshItem(groupNode(), {}, false);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_EQ(core->sortState().serverSortColumn, kSortByAddressName);
     EXPECT_EQ(doc.serverSortColumn, kSortByAddressName);  // what the document saves
@@ -357,7 +357,7 @@ TEST_F(Refresh, ServerRemovedWhileQueuedGoesOnceItsRequestIsDone)
     farm.addTo(addGroup(doc, "Delete"), kQuakeWorld);
     start(fastSettings(1));
     CQServer* doomed = &server(0);
-    core->refreshItem(groupNode(), 0, false);
+    core->refreshItem(groupNode(), {}, false);
     core->removeServer(*doomed);
     EXPECT_EQ(doc.groups[0]->servers.size(), 2u);  // its request is still out
     ASSERT_TRUE(runUntilIdle(*core));

@@ -32,7 +32,7 @@ TEST(AgentCheckRefresh, FlagEightRecordsTheAgentOfTheServersHost)
     TreeNode& node = *core.tree().root().children.at(0)->children.at(0);
     const std::uint32_t host = doc.groups[0]->servers[0]->ip();
 
-    core.refreshItem(node, kRequestAgentCheck, true);
+    core.refreshItem(node, RequestFlag::AgentCheck, true);
     EXPECT_TRUE(hosts.hasAgent(host));
     EXPECT_FALSE(hosts.loggedOn(host));
     EXPECT_EQ(agent.requestsOf(pellix::kCmdQueryLogonState), 1);
@@ -44,11 +44,11 @@ TEST(AgentCheckRefresh, FlagEightRecordsTheAgentOfTheServersHost)
     EXPECT_TRUE(shown);
 
     // A plain refresh leaves the agent alone.
-    core.refreshItem(node, 0, true);
+    core.refreshItem(node, {}, true);
     EXPECT_EQ(agent.requestsOf(pellix::kCmdQueryLogonState), 1);
 
     agent.stop();
-    core.refreshItem(node, kRequestAgentCheck | kRequestServerInfo, true);
+    core.refreshItem(node, RequestFlag::AgentCheck | RequestFlag::ServerInfo, true);
     EXPECT_FALSE(hosts.hasAgent(host));
     EXPECT_TRUE(doc.groups[0]->servers[0]->responded);
     ASSERT_TRUE(runUntilIdle(core));
