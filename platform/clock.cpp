@@ -1,6 +1,6 @@
 // OLE dates: day 0 is 1899-12-30; the fraction is the time of day. Dates before day 0
 // keep a negative day number with a positive time (-1.25 is 1899-12-29 06:00), which
-// is how the original runtime stores them.
+// is how the stored dates in our files encode them.
 #include "platform/clock.h"
 
 #include "platform/ascii.h"

@@ -1,4 +1,4 @@
-// File operations with the original platform's rules: read-only files are neither
+// File operations with the rules the programs rely on: read-only files are neither
 // overwritten nor deleted (checked here, since root ignores permission bits), a rename
 // never replaces an existing target, and a copy keeps the source's time and attributes.
 #include "platform/fs.h"
@@ -249,7 +249,8 @@ int renameFile(std::string_view from, std::string_view to)
         error = errno;
     }
     if (error == EXDEV && S_ISREG(sourceStat.st_mode)) {
-        // A move to another file system is a copy and a delete, as the original did.
+        // A move to another file system is a copy and a delete: callers expect a move
+        // to work whatever file system the target is on.
         int in;
         if (int openError = openOrError(source, O_RDONLY, in))
             return openError;

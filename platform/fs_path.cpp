@@ -121,7 +121,8 @@ std::optional<std::vector<DirEntry>> tryListFolder(std::string_view folder, std:
             one.remove_prefix(1);
         while (!one.empty() && (one.back() == ' ' || one.back() == '\t'))
             one.remove_suffix(1);
-        // "*.*" means every name, dotted or not, as it always has on the original platform.
+        // "*.*" means every name, dotted or not: the lists and settings that name
+        // patterns use it that way.
         if (one == "*.*")
             one = "*";
         if (!one.empty())

@@ -1,6 +1,6 @@
 #pragma once
 // Starting and watching programs. No shell is ever involved: a command-line text is
-// split into an argument vector the way the original platform splits it, and the
+// split into an argument vector by the classic desktop quoting rules, and the
 // working folder is set explicitly.
 #include <optional>
 #include <string>

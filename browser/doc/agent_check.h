@@ -1,5 +1,5 @@
 #pragma once
-// The refresh workers' hook for the Tolvane agent check (request flag 8). The agent
+// The refresh workers' hook for the Tolvane agent check (the AgentCheck request flag). The agent
 // client lives elsewhere; a worker makes one checker over its own engine when it starts
 // and calls it for every request with the flag. Without a factory the check is skipped.
 #include <functional>

@@ -1,9 +1,8 @@
 #pragma once
 // The browser document's refresh, rebuild, filter, sort and find machinery, below the
-// windows: CPellixDoc and the tree view of the window program drive it, and so does
-// pellix-cli. It owns the tree of nodes, the request queue with its workers, the
-// automatic-refresh timer, the rebuild threads and the event queue through which they
-// all report back. Every member function runs on the interface thread.
+// windows: the browser's document and tree view drive it, and so does pellix-cli. It owns the tree of nodes, the
+// request queue with its workers, the automatic-refresh timer, the rebuild threads and the event queue through which
+// they all report back. Every member function runs on the interface thread.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -43,7 +42,7 @@ public:
     PellixDocCore(const PellixDocCore&) = delete;
     PellixDocCore& operator=(const PellixDocCore&) = delete;
 
-    // Before start(): the agent check of request flag 8, and name resolution for
+    // Before start(): the agent check of the AgentCheck request flag, and name resolution for
     // include entries (tests).
     void setAgentCheckFactory(AgentCheckFactory factory);
     void setNameResolver(NameResolver resolve) { resolve_ = std::move(resolve); }

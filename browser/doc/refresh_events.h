@@ -1,7 +1,7 @@
 #pragma once
 // The typed events that worker, timer and rebuild threads send to the interface thread,
 // kept in one queue. The interface drains it on its own thread (pellix-cli in a loop,
-// the window program when the wake callback tells it to) and hands each event to the
+// the browser window when the wake callback tells it to) and hands each event to the
 // document. Posting never blocks; the master error is sent: its sender waits until the
 // event has been handled (or dropped, or the queue closed).
 #include <chrono>

@@ -1,5 +1,5 @@
 #pragma once
-// What the refresh machinery asks of the views. The window program's tree and list
+// What the refresh machinery asks of the views. The browser window's tree and list
 // implement it; pellix-cli and the tests use this do-nothing base or a recording one.
 // Every call comes on the interface thread.
 #include <string>

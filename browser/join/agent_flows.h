@@ -41,23 +41,23 @@ inline constexpr const char* kKickNameUnsafe =
 // The constant of the credential blocks from the store, the default when unset.
 std::uint32_t LoadCredentialKey(const platform::Registry& registry);
 
-// The agent check of a refresh with request flag 8, on the worker's own client: an
+// The agent check of a refresh with the AgentCheck request flag, on the worker's own client: an
 // answer creates the host record (without logon), no answer removes it. A cancelled
 // exchange changes nothing. Returns whether the host answered.
 bool RecordTolvaneAgent(TolvaneClient& client, CQServer& server, TolvaneHostRecords& hosts);
 // The same after the status text "%s: Checking for Tolvane Agent...".
 bool CheckForTolvaneAgent(TolvaneClient& client, CQServer& server, TolvaneHostRecords& hosts, JoinSink& sink);
 
-// Commands 10061 and 10062. True when logged on (or logged off).
+// The Tolvane menu's Logon and Logoff commands. True when logged on (or logged off).
 bool LogonFlow(const AgentContext& ctx, CQServer& server);
 bool LogoffFlow(const AgentContext& ctx, CQServer& server);
 
-// Command 10063 for one player. `queryEngine` serves the fresh query of a kick by number.
+// The Kick Selected Player command for one player. `queryEngine` serves the fresh query of a kick by number.
 // True when the kick command was sent and the agent accepted it.
 bool KickFlow(const AgentContext& ctx, CQServer& server, const CQPlayer& player, bool confirmKick,
               UdpEngine& queryEngine);
 
-// Command 10051 up to the sheet: an agent check when the host has no record yet, then
+// Manage Server via Tolvane, up to its sheet: an agent check when the host has no record yet, then
 // the logon flow. True when the sheet may open with the host record's user.
 bool PrepareManage(const AgentContext& ctx, CQServer& server);
 

@@ -19,7 +19,7 @@ public:
     virtual void warning(const std::string& caption, const std::string& text) = 0;
     virtual void information(const std::string& caption, const std::string& text) = 0;
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
-    // General Settings (command 10044), whose first page holds the game folders.
+    // Opens the General Settings sheet, whose first page holds the game folders.
     virtual void openGeneralSettings() = 0;
 
     // The document's status text ("Ready" when empty). Thread-safe.

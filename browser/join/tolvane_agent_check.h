@@ -1,5 +1,5 @@
 #pragma once
-// The refresh workers' agent check (request flag 8): each worker gets a client of its
+// The refresh workers' agent check (the AgentCheck request flag): each worker gets a client of its
 // own over its engine, and the outcome goes into the document's host records, whose
 // sink redraws the host's servers. The worker itself shows the status text.
 #include <cstdint>

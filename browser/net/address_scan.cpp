@@ -28,19 +28,19 @@ void scanAddressText(std::string_view text, std::uint16_t defaultPort,
     bool done = false;
     std::uint8_t octet[4] = {};
     while (!done) {
-        int i = 0;  // step 1
+        int i = 0;  // the octet being read
         for (;;) {
-            // step 2: after the first octet the next one must start right here
+            // After the first octet the next one must start right here.
             if (i > 0 && (p >= end || !isDigit(text[p])))
                 break;
-            // step 3
+            // Skip to the next run of digits.
             while (p < end && !isDigit(text[p]))
                 ++p;
             if (p >= end) {
                 done = true;
                 break;
             }
-            // step 4
+            // Read the run.
             std::size_t runStart = p;
             while (p < end && isDigit(text[p]))
                 ++p;
@@ -48,7 +48,7 @@ void scanAddressText(std::string_view text, std::uint16_t defaultPort,
             std::size_t c = p;  // position of the character after the run
             if (c >= end)
                 done = true;
-            if ((c < end && text[c] == '.') || i == 3) {  // step 5
+            if ((c < end && text[c] == '.') || i == 3) {  // an octet: keep it, or end the address
                 std::uint32_t v = runValue(run);
                 if (v > 255) {
                     if (c < end)
@@ -78,7 +78,7 @@ void scanAddressText(std::string_view text, std::uint16_t defaultPort,
                     continue;
                 break;
             }
-            // step 6: any other character ends this attempt
+            // Any other character ends this attempt.
             if (c < end) {
                 p = c + 1;
                 if (p >= end)

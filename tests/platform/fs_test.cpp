@@ -383,7 +383,7 @@ TEST_F(FsTest, ListFolderMatchesPatternsSortedIgnoringCase)
     EXPECT_FALSE(entries[0].isDirectory);
 }
 
-TEST(Wildcard, MatchesLikeTheOriginalPlatform)
+TEST(Wildcard, MatchesDesktopPatterns)
 {
     struct Case {
         const char* pattern;

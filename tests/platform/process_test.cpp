@@ -76,7 +76,7 @@ TEST_F(ProcessTest, PrefixesOfAnUnquotedProgramPathAreTriedShortestFirst)
     EXPECT_EQ(splitCommandLine(lower + " pellix| +exec pellix.cfg"), (Args{lower, "pellix|", "+exec", "pellix.cfg"}));
     EXPECT_EQ(splitCommandLine(lower), Args{lower});
     EXPECT_EQ(splitCommandLine("  \"" + lower + "\" a"), (Args{lower, "a"}));
-    // A file named like the first word wins, as it did on the original platform.
+    // A file named like the first word wins over a longer prefix.
     ASSERT_EQ(writeFile(dir / "My", "x"), kSuccess);
     EXPECT_EQ(splitCommandLine(lower + " a"), (Args{dir / "my", "quake/ostrand.exe", "a"}));
     // A folder is not a program.
