@@ -1,5 +1,6 @@
 // Writes the stamps pack ostrand.stmpak to the path given as the only argument.
 #include "assets/stamps_pack.h"
+#include "ost_version.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: ost_make_stamps_pack OUTPUT\n";
         return 2;
     }
-    const std::vector<std::uint8_t> pack = ost::buildStampsPack("Varnel tool kit", OST_KIT_VERSION);
+    const std::vector<std::uint8_t> pack = ost::buildStampsPack("Varnel tool kit", ost::version::kText);
     if (pack.size() < ost::kStampsPackMinSize) {
         std::cerr << "ost_make_stamps_pack: pack too small (" << pack.size() << " bytes)\n";
         return 1;

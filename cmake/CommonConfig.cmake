@@ -24,6 +24,10 @@ target_compile_definitions(ost_common INTERFACE
   _FILE_OFFSET_BITS=64)
 target_include_directories(ost_common INTERFACE ${PROJECT_SOURCE_DIR})
 
+# The one version source: ost_version.h in the build tree, from project() VERSION.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PROJECT_BINARY_DIR}/generated/ost_version.h @ONLY)
+target_include_directories(ost_common INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
 set(OST_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined or thread")
 if(OST_SANITIZE)
   add_compile_options(-fsanitize=${OST_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/settings.h"
@@ -23,7 +24,11 @@ namespace {
 
 class QuietDialogs : public ost::Dialogs {
 public:
-    int messageBox(const std::string&, const std::string&, int, bool, const std::string&) override { return 1; }
+    ost::MessageAnswer messageBox(const std::string&, const std::string&, ost::MessageKind, bool,
+                                  const std::string&) override
+    {
+        return {};
+    }
     int selectionBox(const std::string&, const std::string&, const std::string&, const std::string&) override
     {
         return 0;
@@ -70,11 +75,12 @@ void BM_CoreStartupToWindow(benchmark::State& state)
 {
     const std::string game = MakeGameFolder();
     QuietDialogs dialogs;
+    ost::LauncherRun run(dialogs);
     ost::SetExitHook([](int) {});
-    ost::LauncherHooks().showMainWindow = [] { return 0; };
+    run.hooks.showMainWindow = [] { return 0; };
     for (auto _ : state) {
         ost::ResetRunLog();
-        benchmark::DoNotOptimize(ost::RunLauncherAs(dialogs, game + "/ostrand.exe", ""));
+        benchmark::DoNotOptimize(ost::RunLauncherAs(run.context, game + "/ostrand.exe", ""));
     }
 }
 BENCHMARK(BM_CoreStartupToWindow)->Unit(benchmark::kMillisecond);

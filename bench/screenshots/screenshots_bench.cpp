@@ -27,10 +27,11 @@ constexpr int kHeight = 480;
 
 class QuietDialogs : public ost::Dialogs {
 public:
-    int messageBox(const std::string&, const std::string&, int, bool, const std::string&) override
+    ost::MessageAnswer messageBox(const std::string&, const std::string&, ost::MessageKind, bool,
+                                  const std::string&) override
     {
         ++failures;
-        return 1;
+        return {};
     }
     int selectionBox(const std::string&, const std::string&, const std::string&, const std::string&) override
     {

@@ -6,25 +6,34 @@
 
 namespace ost {
 
-// Message box kinds: the caller's button set.
-enum MessageKind : int {
-    kKindOk = 0,
-    kKindOkCancel = 1,
-    kKindYesNoCancel = 3,
-    kKindYesNo = 4,
-    kKindEndSession = 99,     // one button "End Session", answers OK
-    kKindPlayNoCancel = 101,  // Yes captioned "Play", No, Cancel
-    kKindContinue = 102,      // one button "Continue", answers OK
+// Message box kinds: the caller's button set. The enumerator values are the numbers
+// the boxes have always been asked with.
+enum class MessageKind : int {
+    Ok = 0,
+    OkCancel = 1,
+    YesNoCancel = 3,
+    YesNo = 4,
+    EndSession = 99,     // one button "End Session", answers OK
+    PlayNoCancel = 101,  // Yes captioned "Play", No, Cancel
+    Continue = 102,      // one button "Continue", answers OK
 };
 
-// Answers; kHintTicked is OR-ed in when the hint toggle was asked for and ticked.
-enum MessageAnswer : int {
-    kAnswerOk = 1,
-    kAnswerCancel = 2,
-    kAnswerYes = 6,
-    kAnswerNo = 7,
+// The button that answered a box (enumerator values: the boxes' answer numbers).
+enum class MessageButton : int {
+    Ok = 1,
+    Cancel = 2,
+    Yes = 6,
+    No = 7,
 };
-inline constexpr int kHintTicked = 2097152;
+
+// A box's answer: the button, and whether the "don't show this hint" tick was set
+// (only ever true when the box offered the tick).
+struct MessageAnswer {
+    MessageButton button = MessageButton::Ok;
+    bool hintTicked = false;
+
+    bool operator==(const MessageAnswer&) const = default;
+};
 
 class Dialogs {
 public:
@@ -32,8 +41,8 @@ public:
 
     // text may hold the two characters backslash and n for line breaks. An empty title
     // means the program's title. picture: the bytes of a picture file, or empty.
-    virtual int messageBox(const std::string& text, const std::string& title, int kind, bool showHint = false,
-                           const std::string& picture = {}) = 0;
+    virtual MessageAnswer messageBox(const std::string& text, const std::string& title, MessageKind kind,
+                                     bool showHint = false, const std::string& picture = {}) = 0;
 
     // options: entries separated by commas; returns the 0-based index of the entry clicked.
     virtual int selectionBox(const std::string& message, const std::string& options, const std::string& title,

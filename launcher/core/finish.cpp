@@ -1,3 +1,4 @@
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/paths.h"
@@ -21,16 +22,16 @@ CommandText SplitCommandText(std::string_view argumentText)
     return command;
 }
 
-void FinishAndExit(Dialogs& dialogs)
+void FinishAndExit(LauncherContext& context)
 {
-    StartupState& state = Startup();
+    StartupState& state = context.state;
     if (state.finishing)
         return;  // a window closed by TerminateApplication finishes again
     state.finishing = true;
-    SaveSettings();
-    if (state.launchPending && LauncherHooks().startEngine)
-        LauncherHooks().startEngine(state.pendingCommandLine);
-    TerminateApplication(dialogs);
+    SaveSettings(context.settings);
+    if (state.launchPending && context.hooks.startEngine)
+        context.hooks.startEngine(state.pendingCommandLine);
+    TerminateApplication(context.dialogs);
 }
 
 bool CheckRequiredFile(std::string_view path)
@@ -49,7 +50,7 @@ bool CheckRequiredFile(std::string_view path)
     return false;
 }
 
-std::string CopyIntoFolder(Dialogs& dialogs, std::string_view path, std::string_view folder)
+std::string CopyIntoFolder(LauncherContext& context, std::string_view path, std::string_view folder)
 {
     std::string name = FileNameOf(path);
     const std::string unbracketed = RemoveBracketed(name, "[", "]");
@@ -65,8 +66,9 @@ std::string CopyIntoFolder(Dialogs& dialogs, std::string_view path, std::string_
             target = UniqueFileName(target);
     }
     if (copy && CopyFileReturnErrorCodeOnFailure(path, target) != kSuccess) {
-        dialogs.messageBox("Error occurred while trying to copy file", "File copy failed", kKindEndSession);
-        FinishAndExit(dialogs);
+        context.dialogs.messageBox("Error occurred while trying to copy file", "File copy failed",
+                                   MessageKind::EndSession);
+        FinishAndExit(context);
         return {};
     }
     return target;

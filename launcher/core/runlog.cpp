@@ -7,14 +7,9 @@
 #include "launcher/core/fileops.h"
 #include "launcher/core/paths.h"
 #include "launcher/core/text.h"
+#include "ost_version.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
-
-#ifndef OST_VERSION_MAJOR
-#define OST_VERSION_MAJOR 0
-#define OST_VERSION_MINOR 0
-#define OST_VERSION_PATCH 0
-#endif
 
 namespace ost {
 
@@ -91,11 +86,7 @@ ColourScheme& CurrentColourScheme()
     return scheme;
 }
 
-std::string VersionText()
-{
-    return std::string(kDisplayName) + " (" + std::to_string(OST_VERSION_MAJOR) + "." +
-           std::to_string(OST_VERSION_MINOR) + "." + std::to_string(OST_VERSION_PATCH) + ")";
-}
+std::string VersionText() { return std::string(kDisplayName) + " (" + version::kText + ")"; }
 
 void SetProgramInvocation(std::string_view programPath, std::string_view argumentText)
 {

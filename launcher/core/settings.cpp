@@ -137,57 +137,50 @@ LauncherSettings DecodeSettings(std::string_view bytes)
     return settings;
 }
 
-LauncherSettings& CurrentSettings()
-{
-    static LauncherSettings settings;
-    return settings;
-}
-
 std::string SettingsFilePath() { return LauncherFolder("settings.rec"); }
 
 bool SettingsFileExists() { return DetectIfAFileExistsTrueFalseAbs(SettingsFilePath()); }
 
-void ResetSettingsToDefaults()
+void ResetSettingsToDefaults(LauncherSettings& s)
 {
-    LauncherSettings& s = CurrentSettings();
     s = LauncherSettings{};
     s.FormatVersion = kSettingsFormatVersion;
     s.PlayerName.assign("Teh Play3r");
     s.GammaStep = 10;
 }
 
-void LoadSettings(Dialogs& dialogs)
+void LoadSettings(LauncherSettings& settings, Dialogs& dialogs)
 {
     WriteLog("Loading settings.");
     if (!SettingsFileExists()) {
-        ResetSettingsToDefaults();
+        ResetSettingsToDefaults(settings);
         return;
     }
     const auto bytes = platform::readFile(SettingsFilePath(), kMaxSettingsFile);
     if (!bytes) {
         dialogs.messageBox("An error occurred attempting to read the " + std::string(kDisplayName) +
                                " settings. \\n\\n Resetting to defaults.",
-                           "Unable To Load Settings - Resetting To Defaults", kKindOkCancel);
-        ResetSettingsToDefaults();
+                           "Unable To Load Settings - Resetting To Defaults", MessageKind::OkCancel);
+        ResetSettingsToDefaults(settings);
         return;
     }
-    CurrentSettings() = DecodeSettings(*bytes);
-    if (CurrentSettings().FormatVersion != kSettingsFormatVersion) {
+    settings = DecodeSettings(*bytes);
+    if (settings.FormatVersion != kSettingsFormatVersion) {
         dialogs.messageBox("The " + std::string(kDisplayName) +
                                " settings are in an out-of-date format for a previous version. \\n\\n "
                                "Resetting to defaults.",
-                           "Updating To New Format - Resetting To Defaults", kKindOkCancel);
-        ResetSettingsToDefaults();
+                           "Updating To New Format - Resetting To Defaults", MessageKind::OkCancel);
+        ResetSettingsToDefaults(settings);
     }
 }
 
-void SaveSettings()
+void SaveSettings(const LauncherSettings& settings)
 {
     WriteLog("Saving settings.");
     // Record 1 is rewritten in place, never truncated first: a full disk or a crash
     // midway keeps the old record. A failure (a read-only record, a full disk) is not
     // reported; the next save tries again.
-    platform::overwriteFile(SettingsFilePath(), EncodeSettings(CurrentSettings()));
+    platform::overwriteFile(SettingsFilePath(), EncodeSettings(settings));
 }
 
 }  // namespace ost

@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's settings record: every persistent choice, one instance for the run,
 // stored as the single 1000-byte little-endian record of settings.rec in the launcher
-// folder. Windows change the instance in place; it is saved only at fixed moments.
+// folder. The run's one record lives in its LauncherContext; windows change it in place
+// and it is saved only at fixed moments.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -91,13 +92,13 @@ std::int16_t ClampGammaStep(std::int16_t& gammaStep);
 std::string EncodeSettings(const LauncherSettings& settings);
 LauncherSettings DecodeSettings(std::string_view bytes);
 
-// The one instance of the run.
-LauncherSettings& CurrentSettings();
-
 std::string SettingsFilePath();
 bool SettingsFileExists();
-void ResetSettingsToDefaults();
-void LoadSettings(Dialogs& dialogs);
-void SaveSettings();
+// The record of a first use.
+void ResetSettingsToDefaults(LauncherSettings& settings);
+// Reads settings.rec into settings; a missing, unreadable or outdated file gives the
+// defaults (the last two after a box).
+void LoadSettings(LauncherSettings& settings, Dialogs& dialogs);
+void SaveSettings(const LauncherSettings& settings);
 
 }  // namespace ost

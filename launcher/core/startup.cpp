@@ -1,6 +1,7 @@
 #include "launcher/core/startup.h"
 
 #include "launcher/core/colours.h"
+#include "launcher/core/context.h"
 #include "launcher/core/dependencies.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/fileops.h"
@@ -71,20 +72,20 @@ void CheckRequiredFiles(Dialogs& dialogs)
     }
     WriteLog("Some required files are missing!");
     dialogs.messageBox("1 or more required files are missing ... check " + RunLogPath() + " for details.",
-                       "Startup Files Missing", kKindOkCancel);
+                       "Startup Files Missing", MessageKind::OkCancel);
 }
 
-void DetectMapPack()
+void DetectMapPack(StartupState& state)
 {
     if (DetectIfAFileExistsTrueFalseAbs(GameFolder("halvorn/progs.dat")) &&
         DetectIfAFileExistsTrueFalseAbs(MapsFolder("halvorn.bsp"))) {
-        Startup().mapPackPresent = true;
+        state.mapPackPresent = true;
         WriteLog("Halvorn detected.");
     }
 }
 
 // The two notices of a first use; true when the user chose to go on.
-bool ShowFirstUseNotices(Dialogs& dialogs)
+bool ShowFirstUseNotices(Dialogs& dialogs, StartupState& state)
 {
     const std::string name(kDisplayName);
     WriteLog("Settings not found, first use assumed.");
@@ -92,8 +93,8 @@ bool ShowFirstUseNotices(Dialogs& dialogs)
                            ". \\n\\n This is a front-end for Varnel to make life easier and add some extra "
                            "versatility. \\n\\n If you have any suggestions, questions or other feedback, "
                            "visit Dunmere and tell us.",
-                       "Welcome", kKindContinue);
-    Startup().firstUseAnswer = dialogs.messageBox(
+                       "Welcome", MessageKind::Continue);
+    state.firstUseAnswer = dialogs.messageBox(
         "The " + name +
             " will automatically convert screenshots in quake\\id1 to JPG format every time it is started, "
             "and delete the old TGA/PCX screenshots. This saves a ton of hard drive space because TGA files "
@@ -101,96 +102,85 @@ bool ShowFirstUseNotices(Dialogs& dialogs)
             "information is not preserved! \\n\\n If you have screenshots that are precious and the date "
             "information is important to you, please EXIT and back up those files and THEN start the " +
             name + ". \\n\\n Are you ready to continue?  \\n\\n Clicking NO or CANCEL will exit.",
-        "Important Information About JPG Conversion", kKindYesNoCancel);
-    return (Startup().firstUseAnswer & ~kHintTicked) == kAnswerYes;
+        "Important Information About JPG Conversion", MessageKind::YesNoCancel);
+    return state.firstUseAnswer.button == MessageButton::Yes;
 }
 
 // A join request from the server browser is served at the point of the sequence that
 // its connection type needs; any other type matches none of them.
-bool JoinRequestedAt(int connectType)
+bool JoinRequestedAt(const LauncherContext& context, int connectType)
 {
-    return Startup().command.word == "pellix" && CurrentSettings().ConnectType == connectType;
+    return context.state.command.word == "pellix" && context.settings.ConnectType == connectType;
 }
 
-void CarryOutJoinRequest(Dialogs& dialogs)
+void CarryOutJoinRequest(LauncherContext& context)
 {
-    StartupState& state = Startup();
-    const auto& build = LauncherHooks().buildJoinCommandLine;
+    StartupState& state = context.state;
+    const auto& build = context.hooks.buildJoinCommandLine;
     // The built line already ends in spaces; the browser's arguments follow directly.
     state.pendingCommandLine = (build ? build() : std::string()) + state.command.argument;
     state.launchPending = true;
-    FinishAndExit(dialogs);
+    FinishAndExit(context);
 }
 
 // The demo handling ends the run itself on every path; without it the run just ends.
-void RunDemoCommand(Dialogs& dialogs)
+void RunDemoCommand(LauncherContext& context)
 {
-    const auto& demo = LauncherHooks().runDemoCommand;
+    const auto& demo = context.hooks.runDemoCommand;
     if (demo)
-        demo(Startup().command.argument);
+        demo(context.state.command.argument);
     else
-        FinishAndExit(dialogs);
+        FinishAndExit(context);
 }
 
-void OfferOpenGl32Rename(Dialogs& dialogs)
+void OfferOpenGl32Rename(Dialogs& dialogs, const SystemFacts& system)
 {
     const std::string path = GameFolder("opengl32.dll");
     if (!DetectIfAFileExistsTrueFalseAbs(path))
         return;
     WriteLog("OpenGL32.dll detected.  Prompting user for renaming.");
-    const int answer = dialogs.messageBox(
+    const MessageAnswer answer = dialogs.messageBox(
         "OpenGL32.DLL was detected in your Quake folder!  \\n\\n " + path +
             "\\n\\nThis file makes OpenGL Quake rendering fail for all video cards (NVidia GeForce, ATI Radeon, "
             "etc.) except the most ancient 1990's era cards (Voodoo, 3DFX).\\n\\n According to Windows your "
             "display adapter appears to be:\\n\\n" +
-            Startup().system.displayAdapter +
+            system.displayAdapter +
             "\\n\\n Do you want the Varnel Launcher to rename this file to OpenGL32.old?\\n\\n (Yes is the "
             "recommended response, you can always rename the file back if desired.  Again, only 1990's era "
             "video cards need this file.)",
-        "Rename of Obsolete File Requested", kKindYesNo);
-    if ((answer & ~kHintTicked) != kAnswerYes) {
+        "Rename of Obsolete File Requested", MessageKind::YesNo);
+    if (answer.button != MessageButton::Yes) {
         WriteLog("User declined to rename OpenGL32.dll.");
         return;
     }
     if (RenameFile(path, StripExtension(path, false) + ".old") == kSuccess) {
-        dialogs.messageBox("OpenGL32.dll was successfully renamed!", "Rename Successful", kKindOkCancel);
+        dialogs.messageBox("OpenGL32.dll was successfully renamed!", "Rename Successful", MessageKind::OkCancel);
         WriteLog("OpenGL32.dll sucessfully renamed.");
     } else {
         dialogs.messageBox("There was an error attempting to rename OpenGL32.dll \\n\\n" + path +
                                "\\n\\n It is recommended that you manually rename the file.",
-                           "Rename Unsuccessful", kKindOkCancel);
+                           "Rename Unsuccessful", MessageKind::OkCancel);
         WriteLog("OpenGL32.dll rename failed.");
     }
 }
 
 }  // namespace
 
-StartupState& Startup()
+int RunLauncher(LauncherContext& context, const std::string& argumentText)
 {
-    static StartupState state;
-    return state;
+    return RunLauncherAs(context, platform::executablePath(), argumentText);
 }
 
-StartupHooks& LauncherHooks()
-{
-    static StartupHooks hooks;
-    return hooks;
-}
-
-int RunLauncher(Dialogs& dialogs, const std::string& argumentText)
-{
-    return RunLauncherAs(dialogs, platform::executablePath(), argumentText);
-}
-
-int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::string& argumentText)
+int RunLauncherAs(LauncherContext& context, const std::string& programPath, const std::string& argumentText)
 {
     // 1. One launcher per user: a second one ends before it touches anything.
     platform::SingleInstance instance("ostrand");
     if (!instance.isFirst())
         return 0;
 
-    StartupState& state = Startup();
-    const StartupHooks& hooks = LauncherHooks();
+    Dialogs& dialogs = context.dialogs;
+    StartupState& state = context.state;
+    const StartupHooks& hooks = context.hooks;
 
     SetColourScheme(kLauncherColours);                      // 2
     Run(hooks.loadWorkerWindow);                            // 3
@@ -202,26 +192,26 @@ int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::s
     RegisterProject(dialogs, GameFolder(""), LauncherFolder(""), true, "SV");
     LogDependencies();            // 8
     CheckRequiredFiles(dialogs);  // 9
-    DetectMapPack();              // 10
+    DetectMapPack(state);         // 10
 
-    if (!SettingsFileExists() && !ShowFirstUseNotices(dialogs)) {  // 11
-        TerminateApplication(dialogs);                             // no settings file: the notices come again next time
+    if (!SettingsFileExists() && !ShowFirstUseNotices(dialogs, state)) {  // 11
+        TerminateApplication(dialogs);  // no settings file: the notices come again next time
         return 0;
     }
     if (hooks.writeStamp)
         hooks.writeStamp(LauncherExeName(), LauncherExeName(), StampsFolder(""));  // 12
-    LoadSettings(dialogs);                                                         // 13
-    CurrentSettings().Marker = 1;
+    LoadSettings(context.settings, dialogs);                                       // 13
+    context.settings.Marker = 1;
     Run(hooks.generateLists);  // 14
 
     WriteLog("Checking command line");  // 15
     state.command = SplitCommandText(argumentText);
     if (state.command.word == "demo") {
-        RunDemoCommand(dialogs);
+        RunDemoCommand(context);
         return 0;
     }
-    if (JoinRequestedAt(0)) {
-        CarryOutJoinRequest(dialogs);
+    if (JoinRequestedAt(context, 0)) {
+        CarryOutJoinRequest(context);
         return 0;
     }
 
@@ -236,21 +226,21 @@ int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::s
         state.system = hooks.gatherSystemInfo();
     dialogs.waitDown();
 
-    if (JoinRequestedAt(2)) {  // 21
-        CarryOutJoinRequest(dialogs);
+    if (JoinRequestedAt(context, 2)) {  // 21
+        CarryOutJoinRequest(context);
         return 0;
     }
-    OfferOpenGl32Rename(dialogs);  // 22
-    Run(hooks.checkForUpdates);    // 23
-    if (JoinRequestedAt(1)) {      // 24
-        CarryOutJoinRequest(dialogs);
+    OfferOpenGl32Rename(dialogs, state.system);  // 22
+    Run(hooks.checkForUpdates);                  // 23
+    if (JoinRequestedAt(context, 1)) {           // 24
+        CarryOutJoinRequest(context);
         return 0;
     }
 
     WriteLog("Startup process complete ...");  // 25
     if (hooks.showMainWindow)
         return hooks.showMainWindow();
-    FinishAndExit(dialogs);
+    FinishAndExit(context);
     return 0;
 }
 

@@ -1,20 +1,22 @@
 #pragma once
 // Entry of the launcher: one pass through the start-up sequence, the state it leaves
 // behind, the hook points other modules fill in, and the orderly finish of every run.
+#include "launcher/core/dialogs.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
-// Runs the start-up sequence with argumentText (the program's arguments joined by
-// single spaces, as the original platform hands them over) and returns the process
-// exit code when the run ends without ending the process itself.
-int RunLauncher(Dialogs& dialogs, const std::string& argumentText);
+// Runs the start-up sequence of the run context with argumentText (the program's
+// arguments joined by single spaces) and returns the process exit code when the run
+// ends without ending the process itself.
+int RunLauncher(LauncherContext& context, const std::string& argumentText);
 // The same for a program at programPath (its folder is the game folder).
-int RunLauncherAs(Dialogs& dialogs, const std::string& programPath, const std::string& argumentText);
+int RunLauncherAs(LauncherContext& context, const std::string& programPath, const std::string& argumentText);
 
 // The launcher's own command line: "word|argument", lower-cased and trimmed.
 struct CommandText {
@@ -30,7 +32,7 @@ struct SystemFacts {
     std::string localIpAddress;
 };
 
-// Process-wide start-up state, set during start-up and read later.
+// The start-up state of a run, set during start-up and read later.
 struct StartupState {
     std::string stampsPackPath;
     std::string picturePackPath;
@@ -39,10 +41,9 @@ struct StartupState {
     std::string pendingCommandLine;
     bool launchPending = false;
     bool finishing = false;  // FinishAndExit has begun: the run is ending
-    int firstUseAnswer = 0;
+    MessageAnswer firstUseAnswer;
     SystemFacts system;
 };
-StartupState& Startup();
 
 // Steps whose work belongs to other modules. Each is called at its point of the
 // sequence when set and skipped when empty; the hooks that end the run (demo command,
@@ -63,12 +64,11 @@ struct StartupHooks {
     std::function<int(const std::string& commandLine)> startEngine;  // process id, 0 on failure
     std::function<int()> showMainWindow;                             // runs the windows until FinishAndExit
 };
-StartupHooks& LauncherHooks();
 
 // The orderly end: save the settings, start a pending engine command line, close every
 // window and end the process. Only the first call acts: closing the windows runs their
 // close handlers, which finish too.
-void FinishAndExit(Dialogs& dialogs);
+void FinishAndExit(LauncherContext& context);
 
 // Logs one "Required file ..." line; true when the file exists and is over 500 bytes.
 bool CheckRequiredFile(std::string_view path);
@@ -76,6 +76,6 @@ bool CheckRequiredFile(std::string_view path);
 // Brings an existing file into folder (name without its first [...] span); a different
 // file of that name is kept and the copy gets a numbered name. Returns the target path;
 // on a failed copy shows "File copy failed" and finishes the run.
-std::string CopyIntoFolder(Dialogs& dialogs, std::string_view path, std::string_view folder);
+std::string CopyIntoFolder(LauncherContext& context, std::string_view path, std::string_view folder);
 
 }  // namespace ost

@@ -1,16 +1,16 @@
 #include "launcher/core/system_hooks.h"
 
-#include "launcher/core/startup.h"
+#include "launcher/core/context.h"
 #include "launcher/core/update_check.h"
 
 namespace ost {
 
-void InstallSystemInfoAndUpdateCheck(Dialogs& dialogs, DisplayFactsProvider display)
+void InstallSystemInfoAndUpdateCheck(LauncherContext& context, DisplayFactsProvider display)
 {
     SetDisplayFactsProvider(std::move(display));
-    StartupHooks& hooks = LauncherHooks();
+    StartupHooks& hooks = context.hooks;
     hooks.gatherSystemInfo = [] { return GatherSystemInfo(); };
-    hooks.checkForUpdates = [&dialogs] { CheckForUpdates(dialogs); };
+    hooks.checkForUpdates = [&context] { CheckForUpdates(context); };
 }
 
 }  // namespace ost

@@ -4,10 +4,10 @@
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
-// Fills the start-up hooks gatherSystemInfo and checkForUpdates; dialogs must outlive
-// the run. display describes the screen; without one the video values stay empty.
-void InstallSystemInfoAndUpdateCheck(Dialogs& dialogs, DisplayFactsProvider display);
+// Fills the start-up hooks gatherSystemInfo and checkForUpdates of context, which must
+// outlive the run. display describes the screen; without one the video values stay empty.
+void InstallSystemInfoAndUpdateCheck(LauncherContext& context, DisplayFactsProvider display);
 
 }  // namespace ost

@@ -9,6 +9,8 @@
 namespace ost {
 
 class Dialogs;
+struct LauncherContext;
+struct LauncherSettings;
 
 // Bounds of one request: a dead network or a stalled server must not hold up start-up.
 struct HttpTextLimits {
@@ -66,10 +68,11 @@ struct UpdateCheckEnvironment {
 // The scheduled check of start-up: logs "Checking network ...", asks when due (always
 // for a join from the server browser over "Net IP"), records the attempt and a complete
 // reply in the settings record, saves it and announces a newer version.
-void CheckForUpdates(Dialogs& dialogs, const UpdateCheckEnvironment& environment = {});
+void CheckForUpdates(LauncherContext& context, const UpdateCheckEnvironment& environment = {});
 
 // The request alone, for the diagnostics window; true when a complete reply arrived.
 // Nothing is saved and no version is compared.
-bool FetchInternetAddress(Dialogs* dialogs = nullptr, const UpdateCheckEnvironment& environment = {});
+bool FetchInternetAddress(LauncherSettings& settings, Dialogs* dialogs = nullptr,
+                          const UpdateCheckEnvironment& environment = {});
 
 }  // namespace ost

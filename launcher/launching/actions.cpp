@@ -1,9 +1,8 @@
 #include "launcher/launching/actions.h"
 
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/runlog.h"
-#include "launcher/core/settings.h"
-#include "launcher/core/startup.h"
 #include "launcher/launching/engine_command.h"
 
 namespace ost {
@@ -34,10 +33,11 @@ SinglePlayerEntry SinglePlayerEntryFor(int choice, bool mapPackPresent)
     }
 }
 
-int StartSinglePlayer(Dialogs& dialogs, const std::string& picture, const WatchStart& watch)
+int StartSinglePlayer(LauncherContext& context, const std::string& picture, const WatchStart& watch)
 {
-    LauncherSettings& s = CurrentSettings();
-    const SinglePlayerEntry entry = SinglePlayerEntryFor(s.SinglePlayerChoice, Startup().mapPackPresent);
+    Dialogs& dialogs = context.dialogs;
+    LauncherSettings& s = context.settings;
+    const SinglePlayerEntry entry = SinglePlayerEntryFor(s.SinglePlayerChoice, context.state.mapPackPresent);
     if (!entry.asksSkill) {
         s.SinglePlayerSkill = -1;
     } else {
@@ -48,37 +48,39 @@ int StartSinglePlayer(Dialogs& dialogs, const std::string& picture, const WatchS
             return 0;
         s.SinglePlayerSkill = static_cast<std::int16_t>(answer);
     }
-    const int confirmed = dialogs.messageBox("You have selected:\\n\\n " + entry.title + " by " + entry.by + ".",
-                                             "Begin Single Player", kKindPlayNoCancel, false, picture);
-    if ((confirmed & ~kHintTicked) != kAnswerYes)
+    const MessageAnswer confirmed =
+        dialogs.messageBox("You have selected:\\n\\n " + entry.title + " by " + entry.by + ".", "Begin Single Player",
+                           MessageKind::PlayNoCancel, false, picture);
+    if (confirmed.button != MessageButton::Yes)
         return 0;
 
     const std::string line =
-        BuildEngineCommandLine(LaunchKind::SinglePlayer, entry.gameFolder, s.SinglePlayerSkill, entry.map, "");
+        BuildEngineCommandLine(context, LaunchKind::SinglePlayer, entry.gameFolder, s.SinglePlayerSkill, entry.map, "");
     Watch(watch);
     return StartEngine(line, dialogs);
 }
 
-int ViewDemoInWindow(Dialogs& dialogs, std::string_view demo)
+int ViewDemoInWindow(LauncherContext& context, std::string_view demo)
 {
-    const std::string line = BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", demo) + " ";
-    return StartEngine(line, dialogs);
+    const std::string line = BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", demo) + " ";
+    return StartEngine(line, context.dialogs);
 }
 
-int PlainStart(Dialogs& dialogs, const WatchStart& watch)
+int PlainStart(LauncherContext& context, const WatchStart& watch)
 {
-    LauncherSettings& s = CurrentSettings();
+    Dialogs& dialogs = context.dialogs;
+    LauncherSettings& s = context.settings;
     if (s.HidePlainStartNote != 1) {
-        const int answer = dialogs.messageBox(
+        const MessageAnswer answer = dialogs.messageBox(
             "For your convenience, the " + std::string(kDisplayName) +
                 " will NOT play the regular Quake demos upon start.\\n\\nYou can type \"demos\" in the console to "
                 "play them.",
-            "For Your Convenience", kKindContinue, true);
-        if (answer & kHintTicked)
+            "For Your Convenience", MessageKind::Continue, true);
+        if (answer.hintTicked)
             s.HidePlainStartNote = 1;
     }
     Watch(watch);
-    const std::string line = BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "");
+    const std::string line = BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
     return StartEngine(line + " +startdemos", dialogs);
 }
 

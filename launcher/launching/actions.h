@@ -7,7 +7,7 @@
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
 struct SinglePlayerEntry {
     std::string map;
@@ -26,12 +26,12 @@ using WatchStart = std::function<void()>;
 
 // "Play Single Player": the entry of SinglePlayerChoice, the skill question when it
 // asks one, the confirmation (with picture, the entry's picture file bytes), the start.
-int StartSinglePlayer(Dialogs& dialogs, const std::string& picture, const WatchStart& watch);
+int StartSinglePlayer(LauncherContext& context, const std::string& picture, const WatchStart& watch);
 
 // "View in Window": plays demo (the demo list's selected entry) windowed.
-int ViewDemoInWindow(Dialogs& dialogs, std::string_view demo);
+int ViewDemoInWindow(LauncherContext& context, std::string_view demo);
 
 // "Plain Start": multiplayer without the attract-mode demos, after the note.
-int PlainStart(Dialogs& dialogs, const WatchStart& watch);
+int PlainStart(LauncherContext& context, const WatchStart& watch);
 
 }  // namespace ost

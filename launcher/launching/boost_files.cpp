@@ -98,7 +98,7 @@ std::string SinglePlayerText(const LauncherSettings& s)
 {
     std::vector<std::string> lines;
     AppendCommonHead(lines, s);
-    const auto zoom = SuperzoomLines(SinglePlayerFolder(""), true);
+    const auto zoom = SuperzoomLines(s, SinglePlayerFolder(""), true);
     lines.insert(
         lines.end(),
         {
@@ -151,7 +151,7 @@ std::string MultiplayerText(const LauncherSettings& s)
                                   "r_shadows 0 // Turn off shadows",
                                   "gl_subdivide_size 512",
                               });
-    const auto zoom = SuperzoomLines(Id1Folder(""), false);
+    const auto zoom = SuperzoomLines(s, Id1Folder(""), false);
     lines.insert(
         lines.end(),
         {
@@ -212,7 +212,7 @@ int ConfigNumber(std::string_view text)
     return static_cast<int>(whole);
 }
 
-SuperzoomAliases SuperzoomLines(std::string_view folder, bool singlePlayer)
+SuperzoomAliases SuperzoomLines(const LauncherSettings& settings, std::string_view folder, bool singlePlayer)
 {
     int sensitivity = -1;
     int fov = -1;
@@ -230,7 +230,7 @@ SuperzoomAliases SuperzoomLines(std::string_view folder, bool singlePlayer)
         if (fov == -1)
             fov = 90;
     } else {
-        const int fieldOfVision = CurrentSettings().FieldOfVision;
+        const int fieldOfVision = settings.FieldOfVision;
         if (fieldOfVision >= 0 && fieldOfVision <= 2)
             fov = 90;
         else if (fieldOfVision == 3 && fov == -1)
@@ -248,16 +248,15 @@ SuperzoomAliases SuperzoomLines(std::string_view folder, bool singlePlayer)
     return aliases;
 }
 
-std::string BoostFileText(LaunchKind kind)
+std::string BoostFileText(const LauncherSettings& s, LaunchKind kind)
 {
-    const LauncherSettings& s = CurrentSettings();
     return kind == LaunchKind::SinglePlayer ? SinglePlayerText(s) : MultiplayerText(s);
 }
 
-void WriteBoostFile(LaunchKind kind)
+void WriteBoostFile(const LauncherSettings& settings, LaunchKind kind)
 {
     const std::string path = Id1Folder(kind == LaunchKind::SinglePlayer ? "spboost.cfg" : "boost.cfg");
-    if (StringToFile(BoostFileText(kind), path) != kSuccess)
+    if (StringToFile(BoostFileText(settings, kind), path) != kSuccess)
         WriteLog("Unable to write " + path);
 }
 

@@ -1,5 +1,6 @@
 #include "launcher/launching/browser_handoff.h"
 
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
@@ -28,17 +29,18 @@ void SeedBrowserRegistry()
     });
 }
 
-void StartServerBrowser(Dialogs& dialogs)
+void StartServerBrowser(LauncherContext& context)
 {
     const std::string command = GameFolder("pellix.exe") + " " + QuoteText(GameFolder("tarnhollow.plx"));
     WriteLog(command);
     platform::ProcessOptions options;
     options.workingFolder = platform::currentDirectory();
     if (!platform::startCommandLine(command, options).ok())
-        dialogs.messageBox("Error starting up the server browser!  Check and ensure that pellix.exe is located in "
-                           "your Quake folder.",
-                           "Server Browser Could Not Be Started", kKindOkCancel);
-    FinishAndExit(dialogs);
+        context.dialogs.messageBox(
+            "Error starting up the server browser!  Check and ensure that pellix.exe is located in "
+            "your Quake folder.",
+            "Server Browser Could Not Be Started", MessageKind::OkCancel);
+    FinishAndExit(context);
 }
 
 }  // namespace ost

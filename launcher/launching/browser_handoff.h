@@ -5,7 +5,7 @@
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
 // The browser's keys, created in this order when missing.
 inline constexpr const char* kBrowserKeys[] = {
@@ -26,6 +26,6 @@ void SeedBrowserRegistry();
 
 // Starts pellix.exe with the server-list document of the game folder, then finishes the
 // run. A browser that cannot be started gets a box first.
-void StartServerBrowser(Dialogs& dialogs);
+void StartServerBrowser(LauncherContext& context);
 
 }  // namespace ost

@@ -14,7 +14,7 @@ void ShowNote(Dialogs& dialogs, LauncherSettings& s, const std::string& text, co
 {
     if (s.HideReadOnlyNotes)
         return;
-    if (dialogs.messageBox(text, title, kKindOkCancel, true) & kHintTicked)
+    if (dialogs.messageBox(text, title, MessageKind::OkCancel, true).hintTicked)
         s.HideReadOnlyNotes = -1;
 }
 
@@ -23,7 +23,7 @@ void MakeReadOnly(Dialogs& dialogs, LauncherSettings& s, const std::string& path
     if (!DetectIfAFileExistsTrueFalseAbs(path)) {
         dialogs.messageBox("You do not actually have a deathmatch config.cfg to make read-only. \\n\\n Running Quake "
                            "will generate a config.",
-                           "No Deathmatch Config Exists ;)", kKindOkCancel);
+                           "No Deathmatch Config Exists ;)", MessageKind::OkCancel);
         s.ConfigReadOnly = 0;
         return;
     }
@@ -38,7 +38,7 @@ void MakeReadOnly(Dialogs& dialogs, LauncherSettings& s, const std::string& path
     } else {
         s.ConfigReadOnly = 0;
         dialogs.messageBox("Failed to set config file to Read-Only.", "Setting Config.cfg to Read-only Failed",
-                           kKindOkCancel);
+                           MessageKind::OkCancel);
     }
 }
 
@@ -47,7 +47,7 @@ void MakeWritable(Dialogs& dialogs, LauncherSettings& s, const std::string& path
     if (!DetectIfAFileExistsTrueFalseAbs(path)) {
         dialogs.messageBox("You do not actually have a deathmatch config.cfg. \\n\\n Running Quake will generate a "
                            "config.",
-                           "No Deathmatch Config Exists ;)", kKindOkCancel);
+                           "No Deathmatch Config Exists ;)", MessageKind::OkCancel);
         s.ConfigReadOnly = 0;
         return;
     }
@@ -63,15 +63,14 @@ void MakeWritable(Dialogs& dialogs, LauncherSettings& s, const std::string& path
     } else {
         s.ConfigReadOnly = 1;
         dialogs.messageBox("Failed to set config file to writable.", "Setting Config.cfg to Writable Failed",
-                           kKindOkCancel);
+                           MessageKind::OkCancel);
     }
 }
 
 }  // namespace
 
-void ToggleConfigReadOnly(Dialogs& dialogs)
+void ToggleConfigReadOnly(LauncherSettings& s, Dialogs& dialogs)
 {
-    LauncherSettings& s = CurrentSettings();
     s.ConfigReadOnly = static_cast<std::int16_t>(s.ConfigReadOnly + 1);
     NormaliseOptionField(s.ConfigReadOnly, option_max::ConfigReadOnly);
     const std::string path = Id1Folder("config.cfg");

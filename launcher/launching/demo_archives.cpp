@@ -1,5 +1,6 @@
 #include "launcher/launching/demo_archives.h"
 
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/folders.h"
@@ -65,10 +66,10 @@ bool RunDzip(Dialogs& dialogs, std::vector<std::string> args, std::string_view f
 }
 
 // Ends the run without a launch after a box with the one button "End Session".
-void EndSession(Dialogs& dialogs, const std::string& text, const std::string& title)
+void EndSession(LauncherContext& context, const std::string& text, const std::string& title)
 {
-    dialogs.messageBox(text, title, kKindEndSession);
-    FinishAndExit(dialogs);
+    context.dialogs.messageBox(text, title, MessageKind::EndSession);
+    FinishAndExit(context);
 }
 
 }  // namespace
@@ -132,12 +133,13 @@ void ConvertDemos(Dialogs& dialogs)
     dialogs.waitDown();
 }
 
-std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath)
+std::string UnpackDemoArchive(LauncherContext& context, std::string_view archivePath)
 {
+    Dialogs& dialogs = context.dialogs;
     std::string archive(archivePath);
     const std::string folder = FolderOf(archivePath);
     if (!IsPathUnder(folder, AcquiredFolder("")) && !IsPathUnder(folder, DzDemosFolder(""))) {
-        archive = CopyIntoFolder(dialogs, archivePath, AcquiredFolder(""));
+        archive = CopyIntoFolder(context, archivePath, AcquiredFolder(""));
         if (archive.empty())
             return {};  // the copy failed and the run has been finished
     }
@@ -147,7 +149,7 @@ std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath)
     RunDzip(dialogs, {"-l", platform::resolvePath(archive)}, LauncherFolder(""), log);
     const DemoListing listing = ReadDemoListing(StringFromFile(log));
     if (listing.status != DemoListing::Status::Valid) {
-        EndSession(dialogs, "Invalid DZ file", "Invalid File!");
+        EndSession(context, "Invalid DZ file", "Invalid File!");
         return {};
     }
 
@@ -157,13 +159,13 @@ std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath)
         if (extension == ".dem" && firstDemo.empty())
             firstDemo = member;
         if (extension != ".dem" && extension != ".txt") {
-            EndSession(dialogs, "Archive contains files that are neither demos, nor text files.  Aborting!",
+            EndSession(context, "Archive contains files that are neither demos, nor text files.  Aborting!",
                        "Aborting: Non-Demo files in Zip");
             return {};
         }
     }
     if (firstDemo.empty()) {
-        FinishAndExit(dialogs);
+        FinishAndExit(context);
         return {};
     }
 
@@ -172,7 +174,7 @@ std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath)
     for (const auto& member : listing.members) {
         const std::string extracted = LauncherFolder(member);
         if (CopyFileReturnErrorCodeOnFailure(extracted, Id1Folder(member)) != kSuccess) {
-            EndSession(dialogs, "Error moving file", "Could not move file");
+            EndSession(context, "Error moving file", "Could not move file");
             return {};
         }
         KillFileWithoutErrorIfNotExistTermOnFailureAbs(extracted);

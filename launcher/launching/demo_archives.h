@@ -10,6 +10,7 @@
 namespace ost {
 
 class Dialogs;
+struct LauncherContext;
 
 // What `dzip -l` printed, as the launcher reads it.
 struct DemoListing {
@@ -37,6 +38,6 @@ void ConvertDemos(Dialogs& dialogs);
 // the name (relative to id1) of its first demo to play, or empty text after the run has
 // been finished without a launch (invalid archive, foreign members, no demo, a failed
 // copy or move).
-std::string UnpackDemoArchive(Dialogs& dialogs, std::string_view archivePath);
+std::string UnpackDemoArchive(LauncherContext& context, std::string_view archivePath);
 
 }  // namespace ost

@@ -1,9 +1,9 @@
 #include "launcher/launching/demo_command.h"
 
+#include "launcher/core/context.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
 #include "launcher/core/runlog.h"
-#include "launcher/core/startup.h"
 #include "launcher/launching/demo_archives.h"
 #include "launcher/launching/engine_command.h"
 #include "launcher/launching/lists.h"
@@ -13,13 +13,13 @@ namespace ost {
 namespace {
 
 // Hands the playback to the finish routine, which starts it and ends the run.
-void FinishWithPlayback(Dialogs& dialogs, const std::string& playName)
+void FinishWithPlayback(LauncherContext& context, const std::string& playName)
 {
-    StartupState& state = Startup();
-    state.pendingCommandLine = BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", playName);
+    StartupState& state = context.state;
+    state.pendingCommandLine = BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", playName);
     WriteMapAndDemoLists();  // a demo that just arrived in id1 is listed too
     state.launchPending = true;
-    FinishAndExit(dialogs);
+    FinishAndExit(context);
 }
 
 }  // namespace
@@ -34,30 +34,30 @@ std::string DemoPlayNameInGameFolder(std::string_view path)
     return {};
 }
 
-void RunDemoCommand(Dialogs& dialogs, std::string_view path)
+void RunDemoCommand(LauncherContext& context, std::string_view path)
 {
     if (ExtensionOf(path) == ".dz") {
-        const std::string playName = UnpackDemoArchive(dialogs, path);
+        const std::string playName = UnpackDemoArchive(context, path);
         if (playName.empty())
             return;  // the archive handling has finished the run
-        FinishWithPlayback(dialogs, playName);
+        FinishWithPlayback(context, playName);
         return;
     }
     if (ExtensionOf(path) != ".dem") {
         // Anything but a demo or a demo archive is no demo.
         WriteLog("Not a demo file: " + std::string(path));
         WriteMapAndDemoLists();
-        FinishAndExit(dialogs);
+        FinishAndExit(context);
         return;
     }
     std::string playName = DemoPlayNameInGameFolder(path);
     if (playName.empty()) {
-        const std::string copy = CopyIntoFolder(dialogs, path, Id1Folder(""));
+        const std::string copy = CopyIntoFolder(context, path, Id1Folder(""));
         if (copy.empty())
             return;  // the copy failed and the run has been finished
         playName = RelativePath(copy, Id1Folder(""));
     }
-    FinishWithPlayback(dialogs, playName);
+    FinishWithPlayback(context, playName);
 }
 
 }  // namespace ost

@@ -7,7 +7,7 @@
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
 // The name the engine plays path under, relative to id1, for a .dem file inside the
 // game folder; empty for one outside it (which has to be copied in first).
@@ -15,6 +15,6 @@ std::string DemoPlayNameInGameFolder(std::string_view path);
 
 // path: the argument after "demo|", lower-cased and trimmed. Ends through
 // FinishAndExit, with the playback pending when there is a demo to play.
-void RunDemoCommand(Dialogs& dialogs, std::string_view path);
+void RunDemoCommand(LauncherContext& context, std::string_view path);
 
 }  // namespace ost

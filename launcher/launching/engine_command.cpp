@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
 #include "launcher/core/runlog.h"
-#include "launcher/core/settings.h"
-#include "launcher/core/startup.h"
 #include "launcher/launching/boost_files.h"
 #include "launcher/launching/engine_folders.h"
 #include "platform/process.h"
@@ -137,15 +136,15 @@ std::string ClassicNumberText(float value)
     return negative ? text : " " + text;
 }
 
-std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder, int skill, std::string_view map,
-                                   std::string_view demo)
+std::string BuildEngineCommandLine(const LauncherContext& context, LaunchKind kind, std::string_view gameFolder,
+                                   int skill, std::string_view map, std::string_view demo)
 {
-    const LauncherSettings& s = CurrentSettings();
+    const LauncherSettings& s = context.settings;
     const bool demoWindowed = kind == LaunchKind::DemoWindowed;
     const bool multiplayer = kind == LaunchKind::Multiplayer;
 
     if (s.ConfigBoost == 0)
-        WriteBoostFile(kind);
+        WriteBoostFile(s, kind);
 
     std::string folder(gameFolder);
     if (kind == LaunchKind::SinglePlayer && folder.empty())
@@ -193,7 +192,7 @@ std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder,
     line.addIf(ZoneToken(s.ZoneAlloc));
     if (multiplayer) {
         const std::string address = s.ConnectType == 1   ? ExternalIpAddress()
-                                    : s.ConnectType == 2 ? Startup().system.localIpAddress
+                                    : s.ConnectType == 2 ? context.state.system.localIpAddress
                                                          : std::string();
         if (!address.empty())
             line.add("-ip " + address);
@@ -226,7 +225,7 @@ int StartEngine(const std::string& commandLine, Dialogs& dialogs)
     const auto started = namesAnEngine ? platform::startCommandLine(commandLine, options) : platform::StartResult{};
     if (!started.ok()) {
         dialogs.messageBox("Error starting up Quake!  Check and ensure that Quake is located in your Quake folder.",
-                           "Quake Could Not Be Started", kKindOkCancel);
+                           "Quake Could Not Be Started", MessageKind::OkCancel);
         return 0;
     }
     return started.pid;

@@ -9,6 +9,7 @@
 namespace ost {
 
 class Dialogs;
+struct LauncherContext;
 
 enum class LaunchKind {
     Multiplayer,   // join requests and the plain start: the Varnel engine
@@ -27,11 +28,12 @@ inline constexpr std::string_view kSinglePlayerGameFolder = "ostrand/sp";
 void SetExternalAddressSource(std::function<std::string()> source);
 std::string ExternalIpAddress();
 
-// skill -1 means no skill argument; map and demo empty mean none. Returns the command
-// line (every token followed by one space, one more space at the end), or empty text
-// when the renderer setting names no engine or the demo name cannot be played safely.
-std::string BuildEngineCommandLine(LaunchKind kind, std::string_view gameFolder, int skill, std::string_view map,
-                                   std::string_view demo);
+// From the run's settings and system facts; skill -1 means no skill argument; map and
+// demo empty mean none. Returns the command line (every token followed by one space,
+// one more space at the end), or empty text when the renderer setting names no engine
+// or the demo name cannot be played safely.
+std::string BuildEngineCommandLine(const LauncherContext& context, LaunchKind kind, std::string_view gameFolder,
+                                   int skill, std::string_view map, std::string_view demo);
 
 // Starts commandLine from the game folder without waiting for it. Returns the process
 // identifier, or 0 after showing the start-failure box through dialogs.

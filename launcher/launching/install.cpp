@@ -1,6 +1,6 @@
 #include "launcher/launching/install.h"
 
-#include "launcher/core/startup.h"
+#include "launcher/core/context.h"
 #include "launcher/launching/browser_handoff.h"
 #include "launcher/launching/demo_command.h"
 #include "launcher/launching/engine_command.h"
@@ -9,15 +9,19 @@
 
 namespace ost {
 
-void InstallLaunching(Dialogs& dialogs)
+void InstallLaunching(LauncherContext& context)
 {
-    StartupHooks& hooks = LauncherHooks();
+    StartupHooks& hooks = context.hooks;
     hooks.generateLists = [] { WriteMapAndDemoLists(); };
-    hooks.runDemoCommand = [&dialogs](const std::string& argument) { RunDemoCommand(dialogs, argument); };
-    hooks.buildJoinCommandLine = [] { return BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", ""); };
+    hooks.runDemoCommand = [&context](const std::string& argument) { RunDemoCommand(context, argument); };
+    hooks.buildJoinCommandLine = [&context] {
+        return BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
+    };
     hooks.seedBrowserRegistry = [] { SeedBrowserRegistry(); };
-    hooks.startEngine = [&dialogs](const std::string& commandLine) { return StartEngine(commandLine, dialogs); };
-    InstallMediaHooks(dialogs);
+    hooks.startEngine = [&context](const std::string& commandLine) {
+        return StartEngine(commandLine, context.dialogs);
+    };
+    InstallMediaHooks(context);
 }
 
 }  // namespace ost

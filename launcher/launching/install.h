@@ -3,12 +3,11 @@
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
-// Fills the start-up hooks this module serves: the map and demo lists, the demo
-// command for .dem files, the join request's command line, the browser's registry
-// values and the engine start (whose boxes go through dialogs, which must outlive the
-// run).
-void InstallLaunching(Dialogs& dialogs);
+// Fills the start-up hooks of context that this module serves: the map and demo lists,
+// the demo command for .dem files, the join request's command line, the browser's
+// registry values and the engine start. context must outlive the run.
+void InstallLaunching(LauncherContext& context);
 
 }  // namespace ost

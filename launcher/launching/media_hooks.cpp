@@ -1,6 +1,6 @@
 #include "launcher/launching/media_hooks.h"
 
-#include "launcher/core/startup.h"
+#include "launcher/core/context.h"
 #include "launcher/launching/demo_archives.h"
 #include "launcher/launching/demo_association.h"
 #include "launcher/launching/screenshots.h"
@@ -8,9 +8,10 @@
 
 namespace ost {
 
-void InstallMediaHooks(Dialogs& dialogs)
+void InstallMediaHooks(LauncherContext& context)
 {
-    StartupHooks& hooks = LauncherHooks();
+    Dialogs& dialogs = context.dialogs;
+    StartupHooks& hooks = context.hooks;
     hooks.writeStamp = [](const std::string& file, const std::string& archive, const std::string& stampFolder) {
         return WriteStamp(file, archive, stampFolder);
     };

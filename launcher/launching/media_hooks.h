@@ -4,9 +4,9 @@
 
 namespace ost {
 
-class Dialogs;
+struct LauncherContext;
 
-// dialogs must outlive the run.
-void InstallMediaHooks(Dialogs& dialogs);
+// context must outlive the run.
+void InstallMediaHooks(LauncherContext& context);
 
 }  // namespace ost

@@ -94,7 +94,7 @@ void ConvertScreenshots(Dialogs& dialogs)
         } else {
             if (!target.empty())
                 KillFileWithoutErrorIfNotExistTermOnFailureAbs(target);
-            dialogs.messageBox("Error saving file", "File save error", kKindOkCancel);
+            dialogs.messageBox("Error saving file", "File save error", MessageKind::OkCancel);
         }
         dialogs.waitUpdate(WaitText(count - ++done));
     }

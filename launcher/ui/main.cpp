@@ -1,4 +1,5 @@
 // ostrand.exe: the Varnel Launcher.
+#include "launcher/core/context.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/startup.h"
 #include "launcher/core/system_hooks.h"
@@ -38,8 +39,9 @@ int main(int argc, char** argv)
     });
 
     ost::QtDialogs dialogs;
-    ost::InstallSystemInfoAndUpdateCheck(dialogs, ost::PrimaryDisplayFacts);
-    ost::InstallLaunching(dialogs);
+    ost::LauncherRun run(dialogs);
+    ost::InstallSystemInfoAndUpdateCheck(run.context, ost::PrimaryDisplayFacts);
+    ost::InstallLaunching(run.context);
     ost::SetExternalAddressSource(ost::InternetAddress);
-    return ost::RunLauncher(dialogs, argumentText);
+    return ost::RunLauncher(run.context, argumentText);
 }

@@ -20,11 +20,11 @@ namespace ost {
 
 namespace {
 
-bool EnterEscapeAnswerOk(int kind) { return kind == kKindOkCancel || kind == kKindContinue; }
+bool EnterEscapeAnswerOk(MessageKind kind) { return kind == MessageKind::OkCancel || kind == MessageKind::Continue; }
 
 }  // namespace
 
-MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, int kind, bool showHint,
+MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, MessageKind kind, bool showHint,
                                    const QByteArray& picture, QWidget* owner)
     : BorderlessDialog(owner), kind_(kind), showHint_(showHint)
 {
@@ -67,10 +67,10 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, in
     text_->move(kSideMargin, y);
     y += text_->height() + kGap;
 
-    yes_ = addButton(QStringLiteral("btnYes"), QStringLiteral("Yes"), kAnswerYes);
-    no_ = addButton(QStringLiteral("btnNo"), QStringLiteral("No"), kAnswerNo);
-    cancel_ = addButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), kAnswerCancel);
-    ok_ = addButton(QStringLiteral("btnOK"), QStringLiteral("OK"), kAnswerOk);
+    yes_ = addButton(QStringLiteral("btnYes"), QStringLiteral("Yes"), MessageButton::Yes);
+    no_ = addButton(QStringLiteral("btnNo"), QStringLiteral("No"), MessageButton::No);
+    cancel_ = addButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), MessageButton::Cancel);
+    ok_ = addButton(QStringLiteral("btnOK"), QStringLiteral("OK"), MessageButton::Ok);
     layoutButtons(y, contentWidth);
     y += kButtonHeight + 0;
 
@@ -92,7 +92,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, in
     setFixedSize(width, y);
 }
 
-FlatButton* MessageBoxDialog::addButton(const QString& name, const QString& caption, int answer)
+FlatButton* MessageBoxDialog::addButton(const QString& name, const QString& caption, MessageButton answer)
 {
     auto* button = new FlatButton(caption, this);
     button->setObjectName(name);
@@ -119,30 +119,30 @@ void MessageBoxDialog::layoutButtons(int top, int contentWidth)
     };
 
     switch (kind_) {
-    case kKindOk:
-    case kKindEndSession:
-    case kKindContinue:
+    case MessageKind::Ok:
+    case MessageKind::EndSession:
+    case MessageKind::Continue:
         only({ok_});
         place(ok_, left, contentWidth);
-        if (kind_ == kKindEndSession)
+        if (kind_ == MessageKind::EndSession)
             ok_->setText(QStringLiteral("End Session"));
-        else if (kind_ == kKindContinue)
+        else if (kind_ == MessageKind::Continue)
             ok_->setText(QStringLiteral("Continue"));
         break;
-    case kKindOkCancel:
+    case MessageKind::OkCancel:
         only({ok_, cancel_});
         place(ok_, left, half);
         place(cancel_, right - half, half);
         break;
-    case kKindYesNo:
+    case MessageKind::YesNo:
         only({yes_, no_});
         place(yes_, left, half);
         place(no_, right - half, half);
         break;
-    case kKindYesNoCancel:
+    case MessageKind::YesNoCancel:
         threeButtons();
         break;
-    case kKindPlayNoCancel:
+    case MessageKind::PlayNoCancel:
         threeButtons();
         yes_->setText(QStringLiteral("Play"));
         break;
@@ -161,14 +161,14 @@ void MessageBoxDialog::layoutButtons(int top, int contentWidth)
     }
 }
 
-int MessageBoxDialog::run() { return exec(); }
-
-void MessageBoxDialog::answer(int value)
+MessageAnswer MessageBoxDialog::run()
 {
-    if (showHint_ && hintTicked_)
-        value |= kHintTicked;
-    done(value);
+    // Every way out of the box goes through answer(), so the result is a button number.
+    const int button = exec();
+    return {static_cast<MessageButton>(button), showHint_ && hintTicked_};
 }
+
+void MessageBoxDialog::answer(MessageButton button) { done(static_cast<int>(button)); }
 
 void MessageBoxDialog::toggleHint()
 {
@@ -181,7 +181,7 @@ void MessageBoxDialog::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const bool enterOrEscape = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
     if (enterOrEscape && EnterEscapeAnswerOk(kind_)) {
-        answer(kAnswerOk);
+        answer(MessageButton::Ok);
         return;
     }
     // Escape is no answer for the other kinds; the user has to pick a button.
@@ -196,11 +196,11 @@ void MessageBoxDialog::reject()
 {
     // Closed from outside (the program's end): the most cautious answer on offer.
     if (cancel_->isVisibleTo(this))
-        answer(kAnswerCancel);
+        answer(MessageButton::Cancel);
     else if (no_->isVisibleTo(this))
-        answer(kAnswerNo);
+        answer(MessageButton::No);
     else
-        answer(kAnswerOk);
+        answer(MessageButton::Ok);
 }
 
 bool MessageBoxDialog::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's message box (window "message"): every notice and question of the
 // launcher, with the button set of its kind and an optional "don't show" tick.
+#include "launcher/core/dialogs.h"
 #include "launcher/ui/borderless_window.h"
 
 #include <QByteArray>
@@ -27,14 +28,14 @@ public:
 
     // text holds backslash-n line breaks; an empty title stands for the program's title;
     // picture holds the bytes of a picture file or nothing.
-    MessageBoxDialog(const QString& text, const QString& title, int kind, bool showHint, const QByteArray& picture,
-                     QWidget* owner);
+    MessageBoxDialog(const QString& text, const QString& title, MessageKind kind, bool showHint,
+                     const QByteArray& picture, QWidget* owner);
 
-    // Shows the box modally; 1 OK, 2 Cancel, 6 Yes, 7 No, plus 2097152 when the hint
-    // was offered and ticked.
-    int run();
+    // Shows the box modally; the button that answered, and the hint tick when the box
+    // offered it.
+    MessageAnswer run();
 
-    int kind() const { return kind_; }
+    MessageKind kind() const { return kind_; }
     bool hintTicked() const { return hintTicked_; }
     MessageTextArea* textArea() const { return text_; }
 
@@ -44,13 +45,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    FlatButton* addButton(const QString& name, const QString& caption, int answer);
+    FlatButton* addButton(const QString& name, const QString& caption, MessageButton answer);
     void layoutButtons(int top, int contentWidth);
-    void answer(int value);
+    void answer(MessageButton button);
     void toggleHint();
     void showPictureMenu(const QPoint& globalPos);
 
-    int kind_;
+    MessageKind kind_;
     bool showHint_;
     bool hintTicked_ = false;
     QLabel* title_ = nullptr;

@@ -30,8 +30,8 @@ void QtDialogs::setOwner(QWidget* owner)
     wait_.setOwner(owner);
 }
 
-int QtDialogs::messageBox(const std::string& text, const std::string& title, int kind, bool showHint,
-                          const std::string& picture)
+MessageAnswer QtDialogs::messageBox(const std::string& text, const std::string& title, MessageKind kind, bool showHint,
+                                    const std::string& picture)
 {
     MessageBoxDialog box(ToDisplayText(text), ToDisplayText(title), kind, showHint, Bytes(picture), owner_);
     return box.run();

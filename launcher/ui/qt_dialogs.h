@@ -18,8 +18,8 @@ public:
     void setOwner(QWidget* owner);
     QWidget* owner() const { return owner_; }
 
-    int messageBox(const std::string& text, const std::string& title, int kind, bool showHint = false,
-                   const std::string& picture = {}) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageKind kind, bool showHint = false,
+                             const std::string& picture = {}) override;
     int selectionBox(const std::string& message, const std::string& options, const std::string& title,
                      const std::string& picture = {}) override;
     void waitUp(const std::string& text) override;

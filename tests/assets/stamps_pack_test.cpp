@@ -1,6 +1,7 @@
 // The stamps pack: the built file is larger than the launcher's 500-byte minimum
 // and its header and tables agree with its size.
 #include "assets/stamps_pack.h"
+#include "ost_version.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ void checkPack(const Bytes& pack)
     const unsigned fields = u16At(pack, 12);
     EXPECT_EQ(pack.size(), 128u + kinds * 128u + fields * 32u);
     EXPECT_EQ(fieldAt(pack, 16, 56), "Varnel tool kit");
-    EXPECT_EQ(fieldAt(pack, 72, 16), OST_KIT_VERSION);
+    EXPECT_EQ(fieldAt(pack, 72, 16), ost::version::kText);
     // Every kind describes a 224-byte stamp record, and the fields tile it exactly.
     for (unsigned k = 0; k < kinds; ++k)
         EXPECT_EQ(u32At(pack, 128 + k * 128 + 64), 224u);

@@ -66,8 +66,9 @@ void LauncherFixture::WriteSettings(const std::string& game, const std::string& 
 
 LauncherSettings LauncherFixture::DefaultSettings()
 {
-    ResetSettingsToDefaults();
-    return CurrentSettings();
+    LauncherSettings settings;
+    ResetSettingsToDefaults(settings);
+    return settings;
 }
 
 int LauncherFixture::StartLauncher(const std::string& game, const std::vector<std::string>& arguments) const

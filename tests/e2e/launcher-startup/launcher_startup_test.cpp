@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "tests/e2e/common/launcher_fixture.h"
+#include "ost_version.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(LauncherStartup, FirstAndSecondRunInAnInstalledGameFolder)
     ASSERT_GE(lines.size(), 33u) << firstLog;
     const std::string stars(60, '*');
     EXPECT_EQ(lines[0], stars);
-    EXPECT_EQ(lines[1], "Start up log: Varnel Launcher (1.1.1)");
+    EXPECT_EQ(lines[1], std::string("Start up log: Varnel Launcher (") + ost::version::kText + ")");
     EXPECT_EQ(lines[2], stars);
     EXPECT_EQ(lines[3], "");
     EXPECT_TRUE(std::regex_match(lines[4], std::regex("Current time: [A-Z][a-z]+ [0-3][0-9], [0-9]{4} - "

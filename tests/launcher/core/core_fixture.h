@@ -1,7 +1,7 @@
 #pragma once
-// Shared set-up for tests of the launcher core: a temporary folder, the process-wide
-// state of the core reset, the process end observed instead of taken, and the
-// temporary and runtime folders pointed into the test's own folder.
+// Shared set-up for tests of the launcher core: a temporary folder, a run context of the
+// test's own, the folder layout and run log reset, the process end observed instead of
+// taken, and the temporary and runtime folders pointed into the test's own folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/core/colours.h"
+#include "launcher/core/context.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/settings.h"
@@ -45,9 +46,6 @@ protected:
         setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
         ResetRunLog();
-        Startup() = StartupState{};
-        LauncherHooks() = StartupHooks{};
-        CurrentSettings() = LauncherSettings{};
         SetColourScheme(kLauncherColours);
         SetGameFolder("");
         previousHook = SetExitHook([this](int code) { exitCodes.push_back(code); });
@@ -79,6 +77,9 @@ protected:
     platform::testing::TempFolder folder;
     std::string root;
     ScriptedDialogs dialogs;
+    LauncherRun run{dialogs};
+    LauncherContext& context = run.context;
+    LauncherSettings& settings = run.settings;
     std::vector<int> exitCodes;
     ExitHook previousHook;
     std::vector<std::pair<std::string, std::string>> savedEnv;

@@ -7,6 +7,7 @@
 #include "launcher/core/paths.h"
 #include "launcher/core/runlog.h"
 #include "tests/launcher/core/core_fixture.h"
+#include "ost_version.h"
 
 namespace ost {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(RunLog, HeaderIsExact)
     ASSERT_EQ(lines.size(), 10u) << LogText();  // the category 4 line is not among them
     const std::string stars(60, '*');
     EXPECT_EQ(lines[0], stars);
-    EXPECT_EQ(lines[1], "Start up log: Varnel Launcher (1.1.1)");
+    EXPECT_EQ(lines[1], std::string("Start up log: Varnel Launcher (") + version::kText + ")");
     EXPECT_EQ(lines[2], stars);
     EXPECT_EQ(lines[3], "");
     EXPECT_TRUE(std::regex_match(lines[4], std::regex("Current time: (January|February|March|April|May|June|July|"

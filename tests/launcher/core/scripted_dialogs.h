@@ -13,13 +13,13 @@ namespace ost::testing {
 struct ShownBox {
     std::string text;
     std::string title;
-    int kind = 0;
+    MessageKind kind = MessageKind::Ok;
     bool showHint = false;
 };
 
 class ScriptedDialogs : public Dialogs {
 public:
-    std::deque<int> answers;
+    std::deque<MessageAnswer> answers;
     std::vector<ShownBox> boxes;
     std::vector<std::string> plainMessages;
     std::vector<std::string> events;  // wait box and window events in order
@@ -27,14 +27,14 @@ public:
     int windowsClosed = 0;
     std::function<void()> onCloseAllWindows;  // a window's close handler, when a test needs one
 
-    int messageBox(const std::string& text, const std::string& title, int kind, bool showHint,
-                   const std::string&) override
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageKind kind, bool showHint,
+                             const std::string&) override
     {
         boxes.push_back({text, title, kind, showHint});
         events.push_back("box " + title);
         if (answers.empty())
-            return kAnswerOk;
-        const int answer = answers.front();
+            return {};
+        const MessageAnswer answer = answers.front();
         answers.pop_front();
         return answer;
     }

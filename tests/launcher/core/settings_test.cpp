@@ -119,27 +119,27 @@ protected:
 
 TEST_F(SettingsFile, DefaultsWithoutAFileAndNoMessage)
 {
-    CurrentSettings().Renderer = 1;
+    settings.Renderer = 1;
     EXPECT_FALSE(SettingsFileExists());
-    LoadSettings(dialogs);
+    LoadSettings(settings, dialogs);
     EXPECT_TRUE(dialogs.boxes.empty());
     std::string expected(1000, '\0');
     expected[16] = 10;                            // GammaStep
     expected.replace(50, 15, "Teh Play3r     ");  // PlayerName
     expected[998] = static_cast<char>(200);       // FormatVersion
-    EXPECT_EQ(EncodeSettings(CurrentSettings()), expected);
+    EXPECT_EQ(EncodeSettings(settings), expected);
 }
 
 TEST_F(SettingsFile, SaveThenLoadIsByteForByte)
 {
     const std::string bytes = RandomRecord(42);
-    CurrentSettings() = DecodeSettings(bytes);
-    SaveSettings();
+    settings = DecodeSettings(bytes);
+    SaveSettings(settings);
     EXPECT_EQ(Read(path), bytes);
-    CurrentSettings() = LauncherSettings{};
-    LoadSettings(dialogs);
+    settings = LauncherSettings{};
+    LoadSettings(settings, dialogs);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(EncodeSettings(CurrentSettings()), bytes);
+    EXPECT_EQ(EncodeSettings(settings), bytes);
 }
 
 TEST_F(SettingsFile, WrongFormatVersionResetsAfterTheOutOfDateBoxAndIsWrittenBack)
@@ -147,53 +147,53 @@ TEST_F(SettingsFile, WrongFormatVersionResetsAfterTheOutOfDateBoxAndIsWrittenBac
     std::string bytes = RandomRecord(7);
     bytes[998] = static_cast<char>(199);
     Write(path, bytes);
-    LoadSettings(dialogs);
+    LoadSettings(settings, dialogs);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Updating To New Format - Resetting To Defaults");
     EXPECT_EQ(dialogs.boxes[0].text,
               "The Varnel Launcher settings are in an out-of-date format for a previous version. \\n\\n Resetting "
               "to defaults.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
-    EXPECT_EQ(CurrentSettings().FormatVersion, 200);
-    EXPECT_EQ(CurrentSettings().GammaStep, 10);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
+    EXPECT_EQ(settings.FormatVersion, 200);
+    EXPECT_EQ(settings.GammaStep, 10);
     EXPECT_EQ(Read(path), bytes);  // the bad file stays until the next save
-    SaveSettings();
-    EXPECT_EQ(Read(path), EncodeSettings(CurrentSettings()));
+    SaveSettings(settings);
+    EXPECT_EQ(Read(path), EncodeSettings(settings));
 }
 
 TEST_F(SettingsFile, ZeroLengthFileIsAnOutOfDateFormat)
 {
     Write(path, "");
-    LoadSettings(dialogs);
+    LoadSettings(settings, dialogs);
     ASSERT_EQ(dialogs.titles(), std::vector<std::string>{"Updating To New Format - Resetting To Defaults"});
-    EXPECT_EQ(CurrentSettings().FormatVersion, 200);
+    EXPECT_EQ(settings.FormatVersion, 200);
 }
 
 TEST_F(SettingsFile, LongerFileReadsItsFirstRecordAndSavingRewritesOnlyThat)
 {
     const std::string bytes = RandomRecord(3);
     Write(path, bytes + std::string(500, 'x'));
-    LoadSettings(dialogs);
+    LoadSettings(settings, dialogs);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(EncodeSettings(CurrentSettings()), bytes);
+    EXPECT_EQ(EncodeSettings(settings), bytes);
     // Saving writes record 1 in place; the file is never cut short on the way.
-    CurrentSettings().Renderer = 1;
-    SaveSettings();
-    EXPECT_EQ(Read(path), EncodeSettings(CurrentSettings()) + std::string(500, 'x'));
+    settings.Renderer = 1;
+    SaveSettings(settings);
+    EXPECT_EQ(Read(path), EncodeSettings(settings) + std::string(500, 'x'));
 }
 
 TEST_F(SettingsFile, UnreadableFileResetsAfterTheUnableToLoadBox)
 {
     platform::makeDir(path);  // a folder where the record should be
-    CurrentSettings().Renderer = 1;
-    LoadSettings(dialogs);
+    settings.Renderer = 1;
+    LoadSettings(settings, dialogs);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Unable To Load Settings - Resetting To Defaults");
     EXPECT_EQ(dialogs.boxes[0].text,
               "An error occurred attempting to read the Varnel Launcher settings. \\n\\n Resetting to defaults.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
-    EXPECT_EQ(CurrentSettings().Renderer, 0);
-    EXPECT_EQ(CurrentSettings().FormatVersion, 200);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
+    EXPECT_EQ(settings.Renderer, 0);
+    EXPECT_EQ(settings.FormatVersion, 200);
 }
 
 TEST_F(SettingsFile, SaveFailureIsSilentAndKeepsTheRecordInMemory)
@@ -201,11 +201,11 @@ TEST_F(SettingsFile, SaveFailureIsSilentAndKeepsTheRecordInMemory)
     const std::string old = RandomRecord(5);
     Write(path, old);
     platform::setReadOnly(path, true);
-    CurrentSettings() = DecodeSettings(RandomRecord(6));
-    const std::string before = EncodeSettings(CurrentSettings());
-    SaveSettings();
+    settings = DecodeSettings(RandomRecord(6));
+    const std::string before = EncodeSettings(settings);
+    SaveSettings(settings);
     EXPECT_EQ(Read(path), old);
-    EXPECT_EQ(EncodeSettings(CurrentSettings()), before);
+    EXPECT_EQ(EncodeSettings(settings), before);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -35,26 +35,26 @@ protected:
         Write(game + "/ostrand/settings.rec", settings);
 
         auto record = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
-        LauncherHooks().loadWorkerWindow = record("worker");
-        LauncherHooks().writeStamp = [this](const std::string& a, const std::string& b, const std::string& folder) {
+        context.hooks.loadWorkerWindow = record("worker");
+        context.hooks.writeStamp = [this](const std::string& a, const std::string& b, const std::string& folder) {
             calls.push_back("stamp " + a + " " + b + " " + folder);
             return true;
         };
-        LauncherHooks().generateLists = record("lists");
-        LauncherHooks().convertScreenshots = record("screenshots");
-        LauncherHooks().convertDemos = record("demos");
-        LauncherHooks().registerDemoAssociation = record("association");
-        LauncherHooks().seedBrowserRegistry = record("registry");
-        LauncherHooks().gatherSystemInfo = [this] {
+        context.hooks.generateLists = record("lists");
+        context.hooks.convertScreenshots = record("screenshots");
+        context.hooks.convertDemos = record("demos");
+        context.hooks.registerDemoAssociation = record("association");
+        context.hooks.seedBrowserRegistry = record("registry");
+        context.hooks.gatherSystemInfo = [this] {
             calls.push_back("sysinfo");
             return SystemFacts{"Stand-in Adapter", "127.0.0.1"};
         };
-        LauncherHooks().checkForUpdates = record("updates");
-        LauncherHooks().buildJoinCommandLine = [this] {
+        context.hooks.checkForUpdates = record("updates");
+        context.hooks.buildJoinCommandLine = [this] {
             calls.push_back("build");
             return lowerGame + "/glvarn.exe -iplog +exec boost.cfg  ";
         };
-        LauncherHooks().startEngine = [this](const std::string& line) {
+        context.hooks.startEngine = [this](const std::string& line) {
             calls.push_back("engine " + line);
             return 1234;
         };
@@ -80,7 +80,7 @@ protected:
         Write(game + "/ostrand/settings.rec", settings);
     }
 
-    int Run(const std::string& arguments) { return RunLauncherAs(dialogs, game + "/ostrand.exe", arguments); }
+    int Run(const std::string& arguments) { return RunLauncherAs(context, game + "/ostrand.exe", arguments); }
     std::string LogText() { return Read(game + "/ostrand/startup.log"); }
     std::vector<std::string> Lines() { return LogLines(LogText()); }
     bool Logged(const std::string& line)
@@ -147,9 +147,9 @@ TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes)
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "worker", "stamp ostrand.exe ostrand.exe " + lowerGame + "/ostrand/stamps/", "lists",
                          "screenshots", "demos", "association", "registry", "sysinfo", "updates"}));
-    EXPECT_EQ(ost::Startup().stampsPackPath, lowerGame + "/ostrand/stamps/ostrand.stmpak");
-    EXPECT_EQ(ost::Startup().picturePackPath, lowerGame + "/ostrand/ostdata.bin");
-    EXPECT_EQ(ost::Startup().system.displayAdapter, "Stand-in Adapter");
+    EXPECT_EQ(context.state.stampsPackPath, lowerGame + "/ostrand/stamps/ostrand.stmpak");
+    EXPECT_EQ(context.state.picturePackPath, lowerGame + "/ostrand/ostdata.bin");
+    EXPECT_EQ(context.state.system.displayAdapter, "Stand-in Adapter");
     for (const char* f : {"ostrand/stamps/dz", "id1/maps", "id1/dzdemos/acquired", "id1/locs", "id1/jpgshots",
                           "ostrand/sp", "ostrand/demplay"})
         EXPECT_TRUE(platform::isDirectory(game + "/" + f)) << f;
@@ -157,7 +157,7 @@ TEST_F(Startup, PlainRunLogsEveryStepSetsTheMarkerAndFinishes)
 
 TEST_F(Startup, MainWindowHookTakesOverAtTheEnd)
 {
-    LauncherHooks().showMainWindow = [this] {
+    context.hooks.showMainWindow = [this] {
         calls.push_back("window");
         return 7;
     };
@@ -170,7 +170,7 @@ TEST_F(Startup, MainWindowHookTakesOverAtTheEnd)
 TEST_F(Startup, FinishingTwiceStartsThePendingEngineOnce)
 {
     // The main window's close handler finishes too, and closing every window runs it.
-    dialogs.onCloseAllWindows = [this] { FinishAndExit(dialogs); };
+    dialogs.onCloseAllWindows = [this] { FinishAndExit(context); };
     Run("pellix|+exec pellix.cfg");
     const std::string engine = "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg  +exec pellix.cfg";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), engine), 1);
@@ -180,7 +180,7 @@ TEST_F(Startup, FinishingTwiceStartsThePendingEngineOnce)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Saving settings."), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Normal application termination"), 1);
 
-    FinishAndExit(dialogs);  // a later call does nothing either
+    FinishAndExit(context);  // a later call does nothing either
     EXPECT_EQ(std::count(calls.begin(), calls.end(), engine), 1);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
@@ -198,7 +198,7 @@ TEST_F(Startup, RequiredFileOfExactly500BytesCountsAsMissing)
     EXPECT_EQ(dialogs.boxes[0].title, "Startup Files Missing");
     EXPECT_EQ(dialogs.boxes[0].text,
               "1 or more required files are missing ... check " + lowerGame + "/ostrand/startup.log for details.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
     EXPECT_TRUE(Logged("Startup process complete ..."));  // start-up goes on
 }
 
@@ -212,20 +212,20 @@ TEST_F(Startup, EnginesAreFoundWhateverTheirCase)
 TEST_F(Startup, DecliningTheJpgNoticeLeavesNoSettingsAndAsksAgainNextTime)
 {
     platform::removeFile(game + "/ostrand/settings.rec");
-    for (int answer : {kAnswerNo, kAnswerCancel}) {
+    for (const MessageAnswer answer : {MessageAnswer{MessageButton::No}, MessageAnswer{MessageButton::Cancel}}) {
         ResetRunLog();
         dialogs.boxes.clear();
         exitCodes.clear();
-        dialogs.answers = {kAnswerOk, answer};
+        dialogs.answers = {MessageAnswer{MessageButton::Ok}, answer};
         Run("pellix|+exec pellix.cfg");
         EXPECT_EQ(dialogs.titles(),
                   (std::vector<std::string>{"Welcome", "Important Information About JPG Conversion"}));
-        EXPECT_EQ(dialogs.boxes[0].kind, kKindContinue);
+        EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::Continue);
         EXPECT_EQ(dialogs.boxes[0].text,
                   "Welcome to the Varnel Launcher. \\n\\n This is a front-end for Varnel to make life easier and add "
                   "some extra versatility. \\n\\n If you have any suggestions, questions or other feedback, visit "
                   "Dunmere and tell us.");
-        EXPECT_EQ(dialogs.boxes[1].kind, kKindYesNoCancel);
+        EXPECT_EQ(dialogs.boxes[1].kind, MessageKind::YesNoCancel);
         EXPECT_EQ(dialogs.boxes[1].text,
                   "The Varnel Launcher will automatically convert screenshots in quake\\id1 to JPG format every "
                   "time it is started, and delete the old TGA/PCX screenshots. This saves a ton of hard drive space "
@@ -250,9 +250,9 @@ TEST_F(Startup, DecliningTheJpgNoticeLeavesNoSettingsAndAsksAgainNextTime)
 TEST_F(Startup, AcceptingTheNoticesWritesDefaults)
 {
     platform::removeFile(game + "/ostrand/settings.rec");
-    dialogs.answers = {kAnswerOk, kAnswerYes};
+    dialogs.answers = {MessageAnswer{MessageButton::Ok}, MessageAnswer{MessageButton::Yes}};
     Run("");
-    EXPECT_EQ(ost::Startup().firstUseAnswer, kAnswerYes);
+    EXPECT_EQ(context.state.firstUseAnswer, MessageAnswer{MessageButton::Yes});
     const std::string saved = Read(game + "/ostrand/settings.rec");
     ASSERT_EQ(saved.size(), 1000u);
     EXPECT_EQ(saved[0], 1);    // Marker
@@ -282,7 +282,7 @@ TEST_P(JoinRequest, HappensAtThePointItsConnectionNeeds)
     EXPECT_EQ(calls[static_cast<std::size_t>(At(engine)) - 2], GetParam().after);
     EXPECT_EQ(calls[static_cast<std::size_t>(At(engine)) - 1], "build");
     EXPECT_EQ(calls.back(), engine);
-    EXPECT_EQ(ost::Startup().pendingCommandLine, engine.substr(7));
+    EXPECT_EQ(context.state.pendingCommandLine, engine.substr(7));
     EXPECT_FALSE(Logged("Startup process complete ..."));
     EXPECT_EQ(Lines().back(), std::string(60, '*'));
     EXPECT_TRUE(Logged("Saving settings."));
@@ -296,9 +296,9 @@ INSTANTIATE_TEST_SUITE_P(ConnectTypes, JoinRequest,
 TEST_F(Startup, DemoWordHandsTheArgumentToTheDemoHandling)
 {
     std::string argument;
-    LauncherHooks().runDemoCommand = [&](const std::string& a) {
+    context.hooks.runDemoCommand = [&](const std::string& a) {
         argument = a;
-        FinishAndExit(dialogs);
+        FinishAndExit(context);
     };
     Run("DEMO|/Downloads/X.DEM");
     EXPECT_EQ(argument, "/downloads/x.dem");
@@ -338,19 +338,19 @@ TEST_F(Startup, MapPackNeedsBothFiles)
     platform::makeDir(game + "/halvorn");
     Write(game + "/halvorn/progs.dat", "progs");
     Run("");
-    EXPECT_FALSE(ost::Startup().mapPackPresent);
+    EXPECT_FALSE(context.state.mapPackPresent);
     EXPECT_FALSE(Logged("Halvorn detected."));
 
     ResetRunLog();
     Write(game + "/id1/maps/halvorn.bsp", "bsp");
     platform::removeFile(game + "/halvorn/progs.dat");
     Run("");
-    EXPECT_FALSE(ost::Startup().mapPackPresent);
+    EXPECT_FALSE(context.state.mapPackPresent);
 
     ResetRunLog();
     Write(game + "/Halvorn/Progs.dat", "progs");
     Run("");
-    EXPECT_TRUE(ost::Startup().mapPackPresent);
+    EXPECT_TRUE(context.state.mapPackPresent);
     EXPECT_TRUE(Logged("Halvorn detected."));
 }
 
@@ -379,11 +379,11 @@ protected:
 };
 TEST_F(OpenGl32, YesRenamesTheFile)
 {
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {MessageAnswer{MessageButton::Yes}};
     Run("");
     const ShownBox* ask = Box("Rename of Obsolete File Requested");
     ASSERT_NE(ask, nullptr);
-    EXPECT_EQ(ask->kind, kKindYesNo);
+    EXPECT_EQ(ask->kind, MessageKind::YesNo);
     EXPECT_EQ(ask->text.substr(0, 54), "OpenGL32.DLL was detected in your Quake folder!  \\n\\n ");
     EXPECT_NE(ask->text.find(lowerGame + "/opengl32.dll\\n\\nThis file makes"), std::string::npos);
     EXPECT_NE(ask->text.find("appears to be:\\n\\nStand-in Adapter\\n\\n Do you want"), std::string::npos);
@@ -399,14 +399,14 @@ TEST_F(OpenGl32, YesRenamesTheFile)
 TEST_F(OpenGl32, ExistingOldFileMakesTheRenameFail)
 {
     Write(game + "/opengl32.old", "older");
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {MessageAnswer{MessageButton::Yes}};
     Run("");
     ASSERT_NE(Box("Rename Unsuccessful"), nullptr);
     EXPECT_EQ(Box("Rename Unsuccessful")->text, "There was an error attempting to rename OpenGL32.dll \\n\\n" +
                                                     lowerGame +
                                                     "/opengl32.dll\\n\\n It is recommended that you "
                                                     "manually rename the file.");
-    EXPECT_EQ(Box("Rename Unsuccessful")->kind, kKindOkCancel);
+    EXPECT_EQ(Box("Rename Unsuccessful")->kind, MessageKind::OkCancel);
     EXPECT_TRUE(Logged("OpenGL32.dll rename failed."));
     EXPECT_EQ(Read(game + "/opengl32.old"), "older");
     EXPECT_TRUE(Logged("Startup process complete ..."));
@@ -414,7 +414,7 @@ TEST_F(OpenGl32, ExistingOldFileMakesTheRenameFail)
 
 TEST_F(OpenGl32, NoKeepsTheFile)
 {
-    dialogs.answers = {kAnswerNo};
+    dialogs.answers = {MessageAnswer{MessageButton::No}};
     Run("");
     EXPECT_TRUE(Logged("User declined to rename OpenGL32.dll."));
     EXPECT_TRUE(platform::exists(game + "/OpenGL32.DLL"));
@@ -457,16 +457,16 @@ protected:
 TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile)
 {
     const std::string acquired = LowerText(root) + "/acquired/";
-    EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
+    EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
     EXPECT_EQ(Read(root + "/acquired/demo.dz"), "archive");
     // Same length: taken as the same file, nothing copied.
-    EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
+    EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
     EXPECT_FALSE(platform::exists(root + "/acquired/demo1.dz"));
     // A different file of that name is kept.
     Write(root + "/downloads/demo.dz", "another archive");
-    EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo1.dz");
+    EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo1.dz");
     Write(root + "/downloads/demo.dz", "yet another archive");
-    EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo2.dz");
+    EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo2.dz");
     EXPECT_EQ(Read(root + "/acquired/demo.dz"), "archive");
     EXPECT_EQ(Read(root + "/acquired/demo2.dz"), "yet another archive");
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -476,7 +476,7 @@ TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile)
 TEST_F(CopyInto, ANameThatIsOnlyABracketedPartKeepsIt)
 {
     Write(root + "/downloads/[1]", "bare");
-    const std::string target = CopyIntoFolder(dialogs, root + "/downloads/[1]", root + "/acquired");
+    const std::string target = CopyIntoFolder(context, root + "/downloads/[1]", root + "/acquired");
     EXPECT_EQ(target, LowerText(root) + "/acquired/[1]");
     EXPECT_EQ(Read(root + "/acquired/[1]"), "bare");
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -484,11 +484,11 @@ TEST_F(CopyInto, ANameThatIsOnlyABracketedPartKeepsIt)
 
 TEST_F(CopyInto, FailedCopyShowsEndSessionAndFinishes)
 {
-    EXPECT_EQ(CopyIntoFolder(dialogs, root + "/downloads/Demo[1].dz", root + "/no-such-folder"), "");
+    EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/Demo[1].dz", root + "/no-such-folder"), "");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "File copy failed");
     EXPECT_EQ(dialogs.boxes[0].text, "Error occurred while trying to copy file");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindEndSession);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::EndSession);
     EXPECT_EQ(dialogs.windowsClosed, 1);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }

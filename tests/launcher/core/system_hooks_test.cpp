@@ -38,13 +38,13 @@ protected:
         server.setPage("/u", {200, "[eof]True[/eof][version]9.9.9[/version][ip]203.0.113.7[/ip]"});
         setenv(kUpdateAddressVariable, server.url("/u").c_str(), 1);
 
-        InstallSystemInfoAndUpdateCheck(dialogs, [] { return DisplayFacts{800, 600, 16, 60, "Stand-in GL"}; });
+        InstallSystemInfoAndUpdateCheck(context, [] { return DisplayFacts{800, 600, 16, 60, "Stand-in GL"}; });
         // What the engine would be started with: the line the builder makes from the
         // addresses start-up gathered.
-        LauncherHooks().buildJoinCommandLine = [] {
-            return "glvarn.exe -ip [" + InternetAddress() + "|" + Startup().system.localIpAddress + "] ";
+        context.hooks.buildJoinCommandLine = [this] {
+            return "glvarn.exe -ip [" + InternetAddress() + "|" + context.state.system.localIpAddress + "] ";
         };
-        LauncherHooks().startEngine = [this](const std::string& line) {
+        context.hooks.startEngine = [this](const std::string& line) {
             started.push_back(line);
             return 1234;
         };
@@ -65,7 +65,7 @@ protected:
         record = s;
         Write(game + "/ostrand/settings.rec", EncodeSettings(s));
     }
-    int Run(const std::string& arguments) { return RunLauncherAs(dialogs, game + "/ostrand.exe", arguments); }
+    int Run(const std::string& arguments) { return RunLauncherAs(context, game + "/ostrand.exe", arguments); }
     std::vector<std::string> Lines() { return LogLines(Read(game + "/ostrand/startup.log")); }
     long At(const std::string& line)
     {
@@ -86,7 +86,7 @@ TEST_F(StartupWithUpdates, NetIpJoinAsksAgainAndGoesAfterTheCheck)
     EXPECT_EQ(Run("pellix|+exec pellix.cfg"), 0);
 
     EXPECT_EQ(server.requestLines().size(), 1u);  // though a reply came earlier today
-    const std::string local = Startup().system.localIpAddress;
+    const std::string local = context.state.system.localIpAddress;
     EXPECT_EQ(started, std::vector<std::string>{"glvarn.exe -ip [203.0.113.7|" + local + "] +exec pellix.cfg"});
     const long info = At("Checking system information ..."), network = At("Checking network ...");
     EXPECT_GE(info, 0);
@@ -114,11 +114,11 @@ TEST_F(StartupWithUpdates, LocalIpJoinGoesBeforeTheCheck)
     EXPECT_EQ(At("Checking network ..."), -1);
     EXPECT_GE(At("Checking system information ..."), 0);
     const SystemInformation& info = CurrentSystemInfo();
-    EXPECT_EQ(Startup().system.displayAdapter, "Stand-in GL (1)");
+    EXPECT_EQ(context.state.system.displayAdapter, "Stand-in GL (1)");
     // Only a real address is handed on; "(error)" stays a text of the summary.
-    EXPECT_EQ(Startup().system.localIpAddress, platform::isDottedIpv4(info.localAddress) ? info.localAddress : "");
-    EXPECT_EQ(started,
-              std::vector<std::string>{"glvarn.exe -ip [|" + Startup().system.localIpAddress + "] +exec pellix.cfg"});
+    EXPECT_EQ(context.state.system.localIpAddress, platform::isDottedIpv4(info.localAddress) ? info.localAddress : "");
+    EXPECT_EQ(started, std::vector<std::string>{"glvarn.exe -ip [|" + context.state.system.localIpAddress +
+                                                "] +exec pellix.cfg"});
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(StartupWithUpdates, PlainStartChecksOnScheduleBeforeTheWindow)
 
     // A week later the check is due again and its news is announced.
     ResetRunLog();
-    Startup() = StartupState{};
+    context.state = StartupState{};
     record.LastUpdateSuccess -= 7;
     record.LastUpdateAttempt -= 7;
     Write(game + "/ostrand/settings.rec", EncodeSettings(record));

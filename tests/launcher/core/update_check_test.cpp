@@ -11,6 +11,7 @@
 #include "launcher/core/update_check.h"
 #include "platform/clock.h"
 #include "tests/launcher/core/core_fixture.h"
+#include "ost_version.h"
 #include "tests/peers/http/local_http_server.h"
 
 namespace ost {
@@ -98,6 +99,7 @@ TEST(UpdateVersion, OwnVersionIsTheProgramsVersionText)
     const VersionNumbers own = OwnVersion();
     const std::string text =
         std::to_string(own.major) + "." + std::to_string(own.minor) + "." + std::to_string(own.revision);
+    EXPECT_EQ(text, version::kText);
     EXPECT_EQ(VersionText(), std::string(kDisplayName) + " (" + text + ")");
     EXPECT_FALSE(IsNewerVersion(text));
     EXPECT_TRUE(IsNewerVersion(std::to_string(own.major + 1) + ".0.0"));
@@ -181,7 +183,7 @@ protected:
         environment.address = server.url("/update.txt");
         environment.now = [this] { return now; };
         environment.limits.totalTimeoutMs = 5000;
-        CurrentSettings().FormatVersion = kSettingsFormatVersion;
+        settings.FormatVersion = kSettingsFormatVersion;
     }
     void Serve(const std::string& body) { server.setPage("/update.txt", {200, body}); }
     std::size_t Requests() const { return server.requestLines().size(); }
@@ -203,10 +205,10 @@ protected:
 TEST_F(UpdateCheck, NewerVersionIsRecordedSavedAndAnnounced)
 {
     Serve(newer);
-    CheckForUpdates(dialogs, environment);
+    CheckForUpdates(context, environment);
 
     ASSERT_EQ(server.requestLines(), std::vector<std::string>{"GET /update.txt HTTP/1.1"});
-    const LauncherSettings& s = CurrentSettings();
+    const LauncherSettings& s = settings;
     EXPECT_EQ(s.LastUpdateAttempt, now);
     EXPECT_EQ(s.LastUpdateSuccess, now);
     EXPECT_EQ(s.NewVersionAvailable, -1);
@@ -218,7 +220,7 @@ TEST_F(UpdateCheck, NewerVersionIsRecordedSavedAndAnnounced)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "New Version Available!");
     EXPECT_EQ(dialogs.boxes[0].text, announcement);
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
     const std::vector<std::string> events = {"waitUp Checking for updates ...", "waitDown",
                                              "box New Version Available!"};
     EXPECT_EQ(dialogs.events, events);
@@ -233,15 +235,15 @@ TEST_F(UpdateCheck, NewerVersionIsRecordedSavedAndAnnounced)
 
 TEST_F(UpdateCheck, SameVersionClearsAnEarlierNewsAndShowsNothing)
 {
-    CurrentSettings().NewVersionAvailable = -1;
+    settings.NewVersionAvailable = -1;
     const VersionNumbers own = OwnVersion();
     Serve("[eof]True[/eof][version]" + std::to_string(own.major) + "." + std::to_string(own.minor) + "." +
           std::to_string(own.revision) + "[/version][ip]198.51.100.2[/ip]");
-    CheckForUpdates(dialogs, environment);
-    EXPECT_EQ(CurrentSettings().NewVersionAvailable, 0);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, now);
+    CheckForUpdates(context, environment);
+    EXPECT_EQ(settings.NewVersionAvailable, 0);
+    EXPECT_EQ(settings.LastUpdateSuccess, now);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(Saved(), CurrentSettings());
+    EXPECT_EQ(Saved(), settings);
     EXPECT_EQ(InternetAddress(), "198.51.100.2");
 }
 
@@ -252,27 +254,27 @@ class IncompleteReply : public UpdateCheck, public ::testing::WithParamInterface
 TEST_P(IncompleteReply, OnlyTheAttemptIsRecorded)
 {
     const double earlier = Ole(2024, 5, 20);
-    CurrentSettings().LastUpdateSuccess = earlier;
-    CurrentSettings().NewVersionAvailable = -1;
+    settings.LastUpdateSuccess = earlier;
+    settings.NewVersionAvailable = -1;
     Serve(GetParam());
-    CheckForUpdates(dialogs, environment);
+    CheckForUpdates(context, environment);
 
     EXPECT_EQ(Requests(), 1u);
-    EXPECT_EQ(CurrentSettings().LastUpdateAttempt, now);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, earlier);
-    EXPECT_EQ(Saved(), CurrentSettings());
+    EXPECT_EQ(settings.LastUpdateAttempt, now);
+    EXPECT_EQ(settings.LastUpdateSuccess, earlier);
+    EXPECT_EQ(Saved(), settings);
     EXPECT_EQ(InternetAddress(), "");
     EXPECT_FALSE(UpdateState().addressKnown);
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"New Version Available!"});
     EXPECT_TRUE(Logged("Checking network ..."));
 
     // A second start the same day does not ask again; the stored news is kept but not shown.
-    CheckForUpdates(dialogs, environment);
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 1u);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     // The next day it does.
     now += 1;
-    CheckForUpdates(dialogs, environment);
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 2u);
 }
 
@@ -285,16 +287,16 @@ INSTANTIATE_TEST_SUITE_P(Replies, IncompleteReply,
 TEST_F(UpdateCheck, ServerErrorAndDeadServerAreIncomplete)
 {
     server.setPage("/update.txt", {500, newer});
-    CheckForUpdates(dialogs, environment);
-    EXPECT_EQ(CurrentSettings().LastUpdateAttempt, now);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, 0.0);
+    CheckForUpdates(context, environment);
+    EXPECT_EQ(settings.LastUpdateAttempt, now);
+    EXPECT_EQ(settings.LastUpdateSuccess, 0.0);
 
     // Nobody listens on the port any more.
     server.stop();
     now += 1;
-    CheckForUpdates(dialogs, environment);
-    EXPECT_EQ(CurrentSettings().LastUpdateAttempt, now);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, 0.0);
+    CheckForUpdates(context, environment);
+    EXPECT_EQ(settings.LastUpdateAttempt, now);
+    EXPECT_EQ(settings.LastUpdateSuccess, 0.0);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -304,18 +306,18 @@ TEST_F(UpdateCheck, StalledServerGivesUpAndKeepsTheWindowsAlive)
     stalled.stall = true;
     server.setPage("/update.txt", stalled);
     environment.limits.totalTimeoutMs = 400;
-    CheckForUpdates(dialogs, environment);
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 1u);
-    EXPECT_EQ(CurrentSettings().LastUpdateAttempt, now);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, 0.0);
+    EXPECT_EQ(settings.LastUpdateAttempt, now);
+    EXPECT_EQ(settings.LastUpdateSuccess, 0.0);
     EXPECT_GT(dialogs.eventsProcessed, 0);
 }
 
 TEST_F(UpdateCheck, OversizedReplyIsIncomplete)
 {
     server.setPage("/update.txt", {200, newer + std::string(100000, ' ')});
-    CheckForUpdates(dialogs, environment);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, 0.0);
+    CheckForUpdates(context, environment);
+    EXPECT_EQ(settings.LastUpdateSuccess, 0.0);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -323,17 +325,17 @@ TEST_F(UpdateCheck, HostileAddressIsNotTaken)
 {
     CurrentSystemInfo().internetAddress = "198.51.100.2";
     Serve("[eof]True[/eof][version]1.0.0[/version][ip]1.2.3.4 -game ../../x +exec evil.cfg[/ip]");
-    CheckForUpdates(dialogs, environment);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, now);
+    CheckForUpdates(context, environment);
+    EXPECT_EQ(settings.LastUpdateSuccess, now);
     EXPECT_EQ(InternetAddress(), "");
 }
 
 TEST_F(UpdateCheck, NotDueMeansNoRequestAndNoSave)
 {
-    CurrentSettings().LastUpdateSuccess = Ole(2024, 6, 1, 10);  // this week's Saturday
-    CurrentSettings().NewVersionAvailable = -1;
+    settings.LastUpdateSuccess = Ole(2024, 6, 1, 10);  // this week's Saturday
+    settings.NewVersionAvailable = -1;
     Serve(newer);
-    CheckForUpdates(dialogs, environment);
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 0u);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(dialogs.events.empty());
@@ -343,40 +345,40 @@ TEST_F(UpdateCheck, NotDueMeansNoRequestAndNoSave)
 
 TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks)
 {
-    CurrentSettings().LastUpdateSuccess = Ole(2024, 6, 5, 8);  // earlier today
-    CurrentSettings().LastUpdateAttempt = Ole(2024, 6, 5, 8);
+    settings.LastUpdateSuccess = Ole(2024, 6, 5, 8);  // earlier today
+    settings.LastUpdateAttempt = Ole(2024, 6, 5, 8);
     Serve(newer);
-    Startup().command = {"pellix|+exec pellix.cfg", "pellix", "+exec pellix.cfg"};
+    context.state.command = {"pellix|+exec pellix.cfg", "pellix", "+exec pellix.cfg"};
 
-    CurrentSettings().ConnectType = 2;  // local IP: the schedule decides
-    CheckForUpdates(dialogs, environment);
+    settings.ConnectType = 2;  // local IP: the schedule decides
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 0u);
 
-    CurrentSettings().ConnectType = 1;
-    CheckForUpdates(dialogs, environment);
+    settings.ConnectType = 1;
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 1u);
     EXPECT_EQ(InternetAddress(), "203.0.113.7");
 
-    Startup().command = {"connect|x", "connect", "x"};
-    CheckForUpdates(dialogs, environment);
+    context.state.command = {"connect|x", "connect", "x"};
+    CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 1u);
 }
 
 TEST_F(UpdateCheck, FetchInternetAddressSavesNothing)
 {
-    CurrentSettings().LastUpdateSuccess = Ole(2024, 5, 20);
+    settings.LastUpdateSuccess = Ole(2024, 5, 20);
     Serve(newer);
-    EXPECT_TRUE(FetchInternetAddress(&dialogs, environment));
+    EXPECT_TRUE(FetchInternetAddress(settings, &dialogs, environment));
     EXPECT_EQ(InternetAddress(), "203.0.113.7");
     EXPECT_TRUE(UpdateState().addressKnown);
-    EXPECT_EQ(CurrentSettings().LastUpdateSuccess, now);
-    EXPECT_EQ(CurrentSettings().LastUpdateAttempt, 0.0);
-    EXPECT_EQ(CurrentSettings().NewVersionAvailable, 0);
+    EXPECT_EQ(settings.LastUpdateSuccess, now);
+    EXPECT_EQ(settings.LastUpdateAttempt, 0.0);
+    EXPECT_EQ(settings.NewVersionAvailable, 0);
     EXPECT_FALSE(platform::exists(SettingsFilePath()));
     EXPECT_TRUE(dialogs.boxes.empty());
 
     Serve("[EOF]True[/EOF][ip]198.51.100.2[/ip]");
-    EXPECT_FALSE(FetchInternetAddress(&dialogs, environment));
+    EXPECT_FALSE(FetchInternetAddress(settings, &dialogs, environment));
     EXPECT_EQ(InternetAddress(), "203.0.113.7");
 }
 

@@ -35,18 +35,18 @@ const std::string kPicture = "BM picture bytes";
 
 TEST_F(Actions, EpisodesStartWithoutSkillQuestion)
 {
-    CurrentSettings().SinglePlayerChoice = 0;
-    CurrentSettings().SinglePlayerSkill = 2;
-    dialogs.answers = {kAnswerYes};
-    const int pid = StartSinglePlayer(dialogs, kPicture, Watch());
+    settings.SinglePlayerChoice = 0;
+    settings.SinglePlayerSkill = 2;
+    dialogs.answers = {MessageAnswer{MessageButton::Yes}};
+    const int pid = StartSinglePlayer(context, kPicture, Watch());
     EXPECT_GT(pid, 0);
     EXPECT_TRUE(dialogs.selectionBoxes.empty());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Begin Single Player");
     EXPECT_EQ(dialogs.boxes[0].text, "You have selected:\\n\\n Quake Episodes 1-4 by ID Software.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindPlayNoCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::PlayNoCancel);
     EXPECT_EQ(dialogs.boxes[0].picture, kPicture);
-    EXPECT_EQ(CurrentSettings().SinglePlayerSkill, -1);
+    EXPECT_EQ(settings.SinglePlayerSkill, -1);
     EXPECT_EQ(watches, 1);
     EXPECT_EQ(Arguments(), "-game ostrand/sp -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -heapsize 32768 "
                            "-zone 1024 +exec boost.cfg +map start");
@@ -58,10 +58,10 @@ TEST_F(Actions, EpisodesStartWithoutSkillQuestion)
 
 TEST_F(Actions, MapPackEntryStartsInItsOwnFolder)
 {
-    Startup().mapPackPresent = true;
-    CurrentSettings().SinglePlayerChoice = 1;
-    dialogs.answers = {kAnswerYes};
-    EXPECT_GT(StartSinglePlayer(dialogs, {}, Watch()), 0);
+    context.state.mapPackPresent = true;
+    settings.SinglePlayerChoice = 1;
+    dialogs.answers = {MessageAnswer{MessageButton::Yes}};
+    EXPECT_GT(StartSinglePlayer(context, {}, Watch()), 0);
     EXPECT_TRUE(dialogs.selectionBoxes.empty());
     EXPECT_EQ(dialogs.boxes[0].text, "You have selected:\\n\\n Halvorn: Set of 104 Custom Maps by Various Authors.");
     const std::string arguments = Arguments();
@@ -71,16 +71,16 @@ TEST_F(Actions, MapPackEntryStartsInItsOwnFolder)
 
 TEST_F(Actions, WithoutTheMapPackTheSecondEntryAsksTheSkill)
 {
-    CurrentSettings().SinglePlayerChoice = 1;
+    settings.SinglePlayerChoice = 1;
     dialogs.selections = {3};
-    dialogs.answers = {kAnswerYes};
-    EXPECT_GT(StartSinglePlayer(dialogs, {}, Watch()), 0);
+    dialogs.answers = {MessageAnswer{MessageButton::Yes}};
+    EXPECT_GT(StartSinglePlayer(context, {}, Watch()), 0);
     ASSERT_EQ(dialogs.selectionBoxes.size(), 1u);
     EXPECT_EQ(dialogs.selectionBoxes[0].title, "Select Skill Level");
     EXPECT_EQ(dialogs.selectionBoxes[0].message, "");
     EXPECT_EQ(dialogs.selectionBoxes[0].options, "0 - Easy,1 - Normal, 2 - Hard, 3 - Nightmare,4 - Cancel!");
     EXPECT_EQ(dialogs.boxes[0].text, "You have selected:\\n\\n cairnfell: The Hollow Barrow by Kestrin.");
-    EXPECT_EQ(CurrentSettings().SinglePlayerSkill, 3);
+    EXPECT_EQ(settings.SinglePlayerSkill, 3);
     const std::string arguments = Arguments();
     EXPECT_TRUE(arguments.starts_with("-game ostrand/sp ")) << arguments;
     EXPECT_TRUE(arguments.ends_with(" +skill 3 +map cairnfell")) << arguments;
@@ -88,11 +88,11 @@ TEST_F(Actions, WithoutTheMapPackTheSecondEntryAsksTheSkill)
 
 TEST_F(Actions, ThirdEntryWithEasySkill)
 {
-    CurrentSettings().SinglePlayerChoice = 2;
-    CurrentSettings().Renderer = 1;
+    settings.SinglePlayerChoice = 2;
+    settings.Renderer = 1;
     dialogs.selections = {0};
-    dialogs.answers = {kAnswerYes};
-    EXPECT_GT(StartSinglePlayer(dialogs, {}, Watch()), 0);
+    dialogs.answers = {MessageAnswer{MessageButton::Yes}};
+    EXPECT_GT(StartSinglePlayer(context, {}, Watch()), 0);
     EXPECT_EQ(dialogs.boxes[0].text, "You have selected:\\n\\n vessmoor: Spiral Ruin by Ormund.");
     EXPECT_EQ(Arguments(),
               "-game vessmoor -nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +skill 0 +map vessmoor");
@@ -102,34 +102,34 @@ TEST_F(Actions, ThirdEntryWithEasySkill)
 struct Refusal {
     const char* name;
     int selection;
-    int answer;
+    MessageAnswer answer;
 };
 
 class SinglePlayerRefused : public Actions, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(SinglePlayerRefused, NothingIsWrittenAndNothingStarts)
 {
-    CurrentSettings().SinglePlayerChoice = 2;
-    CurrentSettings().SinglePlayerSkill = 1;
+    settings.SinglePlayerChoice = 2;
+    settings.SinglePlayerSkill = 1;
     dialogs.selections = {GetParam().selection};
     dialogs.answers = {GetParam().answer};
-    EXPECT_EQ(StartSinglePlayer(dialogs, {}, Watch()), 0);
+    EXPECT_EQ(StartSinglePlayer(context, {}, Watch()), 0);
     EXPECT_EQ(watches, 0);
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
     EXPECT_FALSE(Exists(recordPath));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SinglePlayerRefused,
-                         ::testing::Values(Refusal{"SkillCancelled", 4, kAnswerYes},
-                                           Refusal{"ConfirmationNo", 1, kAnswerNo},
-                                           Refusal{"ConfirmationCancel", 1, kAnswerCancel}),
+                         ::testing::Values(Refusal{"SkillCancelled", 4, MessageAnswer{MessageButton::Yes}},
+                                           Refusal{"ConfirmationNo", 1, MessageAnswer{MessageButton::No}},
+                                           Refusal{"ConfirmationCancel", 1, MessageAnswer{MessageButton::Cancel}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Actions, ViewInWindowWithTheSoftwareRenderer)
 {
-    CurrentSettings().Renderer = 1;
+    settings.Renderer = 1;
     Write(Id1Folder("duel.dem"), "demo");
-    EXPECT_GT(ViewDemoInWindow(dialogs, "duel.dem"), 0);
+    EXPECT_GT(ViewDemoInWindow(context, "duel.dem"), 0);
     EXPECT_TRUE(dialogs.boxes.empty());
     const auto runs = EngineRuns();
     ASSERT_EQ(runs.size(), 1u);
@@ -147,16 +147,16 @@ TEST_F(Actions, ViewInWindowWithTheSoftwareRenderer)
 
 TEST_F(Actions, PlainStartNoteAndItsHint)
 {
-    dialogs.answers = {kAnswerOk | kHintTicked};
-    EXPECT_GT(PlainStart(dialogs, Watch()), 0);
+    dialogs.answers = {MessageAnswer{MessageButton::Ok, true}};
+    EXPECT_GT(PlainStart(context, Watch()), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "For Your Convenience");
     EXPECT_EQ(dialogs.boxes[0].text,
               "For your convenience, the Varnel Launcher will NOT play the regular Quake demos upon start.\\n\\nYou "
               "can type \"demos\" in the console to play them.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindContinue);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::Continue);
     EXPECT_TRUE(dialogs.boxes[0].showHint);
-    EXPECT_EQ(CurrentSettings().HidePlainStartNote, 1);
+    EXPECT_EQ(settings.HidePlainStartNote, 1);
     EXPECT_EQ(watches, 1);
     EXPECT_EQ(Arguments(), "-width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
                            "+exec boost.cfg +startdemos");
@@ -164,9 +164,9 @@ TEST_F(Actions, PlainStartNoteAndItsHint)
 
 TEST_F(Actions, PlainStartWithTheNoteHiddenStartsAtOnce)
 {
-    CurrentSettings().HidePlainStartNote = 1;
+    settings.HidePlainStartNote = 1;
     StartRunLog();
-    EXPECT_GT(PlainStart(dialogs, Watch()), 0);
+    EXPECT_GT(PlainStart(context, Watch()), 0);
     EXPECT_TRUE(dialogs.boxes.empty());
     EngineRuns();
     const std::string log = LogText();
@@ -178,9 +178,9 @@ TEST_F(Actions, PlainStartWithTheNoteHiddenStartsAtOnce)
 
 TEST_F(Actions, PlainStartWithoutTheNoteTickKeepsShowingIt)
 {
-    dialogs.answers = {kAnswerOk};
-    PlainStart(dialogs, Watch());
-    EXPECT_EQ(CurrentSettings().HidePlainStartNote, 0);
+    dialogs.answers = {MessageAnswer{MessageButton::Ok}};
+    PlainStart(context, Watch());
+    EXPECT_EQ(settings.HidePlainStartNote, 0);
 }
 
 TEST(SinglePlayerEntries, ChoiceIsNormalised)

@@ -40,52 +40,52 @@ bool HasLine(const std::string& text, const std::string& line)
 
 TEST_F(GameFolderTest, BoostFileOfTheDefaultRecord)
 {
-    WriteBoostFile(LaunchKind::Multiplayer);
+    WriteBoostFile(settings, LaunchKind::Multiplayer);
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
-    WriteBoostFile(LaunchKind::DemoWindowed);
+    WriteBoostFile(settings, LaunchKind::DemoWindowed);
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
 }
 
 TEST_F(GameFolderTest, SinglePlayerBoostFileReadsTheSinglePlayerConfiguration)
 {
-    LauncherSettings& s = CurrentSettings();
+    LauncherSettings& s = settings;
     s.MouseLook = 1, s.Crosshair = 1, s.UseNameMakerName = 1;
     s.FieldOfVision = 2;  // a multiplayer choice: no effect on the single-player file
     Write(SinglePlayerFolder("config.cfg"), "Sensitivity \"5\"\r\nfov 90\r\n");
     Write(Id1Folder("config.cfg"), "sensitivity 11\r\n");
-    WriteBoostFile(LaunchKind::SinglePlayer);
+    WriteBoostFile(settings, LaunchKind::SinglePlayer);
     EXPECT_EQ(Read(Id1Folder("spboost.cfg")), Golden("spboost.cfg"));
     EXPECT_FALSE(Exists(Id1Folder("boost.cfg")));
 }
 
 TEST_F(GameFolderTest, ConditionalLinesFollowTheRecord)
 {
-    LauncherSettings& s = CurrentSettings();
+    LauncherSettings& s = settings;
     s.MouseLook = 2, s.Crosshair = 5, s.FieldOfVision = 2, s.TransparentWater = 1;
-    std::string text = BoostFileText(LaunchKind::Multiplayer);
+    std::string text = BoostFileText(settings, LaunchKind::Multiplayer);
     EXPECT_TRUE(text.starts_with("// Zuvuvu Devad\r\nfov 101\r\nr_novis 1; r_wateralpha .4\r\nalias init"));
     // The release half of superzoom restores 90 degrees, not 101.
     EXPECT_NE(text.find("sensitivity 3; fov 90\"\r\n"), std::string::npos);
 
     s.FieldOfVision = 3, s.TransparentWater = 2;
-    text = BoostFileText(LaunchKind::Multiplayer);
+    text = BoostFileText(settings, LaunchKind::Multiplayer);
     EXPECT_TRUE(text.starts_with("// Zuvuvu Devad\r\nalias init \"impulse 64\"\r\n"));
     EXPECT_TRUE(text.ends_with("+rocketjump\"\r\n"));
 }
 
 TEST_F(GameFolderTest, PlayerNameLine)
 {
-    LauncherSettings& s = CurrentSettings();
+    LauncherSettings& s = settings;
     s.UseNameMakerName = 1;
     s.PlayerName.assign(std::string(15, ' '));
-    EXPECT_TRUE(HasLine(BoostFileText(LaunchKind::Multiplayer), "Name \"\""));
+    EXPECT_TRUE(HasLine(BoostFileText(settings, LaunchKind::Multiplayer), "Name \"\""));
 
     s.PlayerName.bytes = {};  // a never-assigned name: zeros
     std::copy_n(" Ab\0c", 5, s.PlayerName.bytes.begin());
-    EXPECT_TRUE(HasLine(BoostFileText(LaunchKind::SinglePlayer), "Name \"Abc\""));
+    EXPECT_TRUE(HasLine(BoostFileText(settings, LaunchKind::SinglePlayer), "Name \"Abc\""));
 
     s.UseNameMakerName = 0;
-    EXPECT_EQ(BoostFileText(LaunchKind::Multiplayer).find("Name "), std::string::npos);
+    EXPECT_EQ(BoostFileText(settings, LaunchKind::Multiplayer).find("Name "), std::string::npos);
 }
 
 struct ZoomCase {
@@ -125,14 +125,14 @@ class Superzoom : public GameFolderTest, public ::testing::WithParamInterface<Zo
 TEST_P(Superzoom, RestoresThePlayersValues)
 {
     const ZoomCase& c = GetParam();
-    CurrentSettings().FieldOfVision = static_cast<std::int16_t>(c.fieldOfVision);
+    settings.FieldOfVision = static_cast<std::int16_t>(c.fieldOfVision);
     const std::string folder = Id1Folder("");
     if (c.config)
         Write(folder + "config.cfg", c.config);
     if (c.autoexec)
         Write(folder + "autoexec.cfg", c.autoexec);
 
-    const SuperzoomAliases aliases = SuperzoomLines(folder, c.singlePlayer);
+    const SuperzoomAliases aliases = SuperzoomLines(settings, folder, c.singlePlayer);
     EXPECT_EQ(aliases.press,
               "alias +superzoom \"fov 70; sensitivity 4; wait; fov 58; sensitivity 3.25; wait; fov 45; sensitivity "
               "2.50; wait; fov 32; sensitivity 1.74; wait; fov 20; sensitivity " +
@@ -171,17 +171,17 @@ protected:
 
 TEST_F(ReadOnlySwitch, WithoutAConfigurationThereIsNothingToSwitch)
 {
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "No Deathmatch Config Exists ;)");
     EXPECT_EQ(dialogs.boxes[0].text,
               "You do not actually have a deathmatch config.cfg to make read-only. \\n\\n Running Quake will "
               "generate a config.");
 
-    CurrentSettings().ConfigReadOnly = 1;
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
+    settings.ConfigReadOnly = 1;
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 0);
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text,
               "You do not actually have a deathmatch config.cfg. \\n\\n Running Quake will generate a config.");
@@ -190,28 +190,28 @@ TEST_F(ReadOnlySwitch, WithoutAConfigurationThereIsNothingToSwitch)
 TEST_F(ReadOnlySwitch, SwitchesBothWaysAndTheHintHidesTheNotes)
 {
     Write(Config(), "bind x y");
-    dialogs.answers = {kAnswerOk};
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 1);
+    dialogs.answers = {MessageAnswer{MessageButton::Ok}};
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 1);
     EXPECT_TRUE(IsReadOnly(Config()));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Config.cfg is now Read-Only");
     EXPECT_EQ(dialogs.boxes[0].text,
               "Your config file has been successfully set to Read-Only. \\n\\n Quake cannot overwrite your config. "
               "\\n\\n This is useful once you have your ideal configuration in place.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
     EXPECT_TRUE(dialogs.boxes[0].showHint);
-    EXPECT_EQ(CurrentSettings().HideReadOnlyNotes, 0);
+    EXPECT_EQ(settings.HideReadOnlyNotes, 0);
 
-    dialogs.answers = {kAnswerOk | kHintTicked};
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
+    dialogs.answers = {MessageAnswer{MessageButton::Ok, true}};
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 0);
     EXPECT_FALSE(IsReadOnly(Config()));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].title, "Config.cfg is now Writable");
-    EXPECT_EQ(CurrentSettings().HideReadOnlyNotes, -1);
+    EXPECT_EQ(settings.HideReadOnlyNotes, -1);
 
-    ToggleConfigReadOnly(dialogs);
+    ToggleConfigReadOnly(settings, dialogs);
     EXPECT_TRUE(IsReadOnly(Config()));
     EXPECT_EQ(dialogs.boxes.size(), 2u);  // the note stays hidden
 }
@@ -220,13 +220,13 @@ TEST_F(ReadOnlySwitch, AlreadyInTheWantedStateOnlyChangesTheSetting)
 {
     Write(Config(), "bind x y");
     ASSERT_TRUE(SetReadOnly(Config()));
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 1);
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 
     ASSERT_TRUE(ClearAttributes(Config()));
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 0);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -236,8 +236,8 @@ TEST_F(ReadOnlySwitch, FailuresAreReportedAndTheSettingFollowsTheFile)
     LinkConfigTo("/proc/sys/kernel/hostname");
     if (!Exists(Config()) || IsReadOnly(Config()))
         GTEST_SKIP() << "no writable kernel setting to link to";
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 0);
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Setting Config.cfg to Read-only Failed");
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to set config file to Read-Only.");
@@ -248,9 +248,9 @@ TEST_F(ReadOnlySwitch, FailureToMakeWritable)
     LinkConfigTo("/proc/sys/kernel/osrelease");
     if (!Exists(Config()) || !IsReadOnly(Config()))
         GTEST_SKIP() << "no read-only kernel setting to link to";
-    CurrentSettings().ConfigReadOnly = 1;
-    ToggleConfigReadOnly(dialogs);
-    EXPECT_EQ(CurrentSettings().ConfigReadOnly, 1);
+    settings.ConfigReadOnly = 1;
+    ToggleConfigReadOnly(settings, dialogs);
+    EXPECT_EQ(settings.ConfigReadOnly, 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Setting Config.cfg to Writable Failed");
 }

@@ -63,10 +63,10 @@ TEST_F(BrowserHandOff, ServerBrowserStartsWithItsDocumentAndTheLauncherEnds)
     InstallEngines();
     Write(GameFolder("pellix.exe"), Read(GameFolder("glvarn.exe")));
     ASSERT_EQ(chmod(platform::resolvePath(GameFolder("pellix.exe")).c_str(), 0755), 0);
-    InstallLaunching(dialogs);
+    InstallLaunching(context);
     StartRunLog();  // also makes the game folder the working folder
 
-    StartServerBrowser(dialogs);
+    StartServerBrowser(context);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(exitCodes, std::vector<int>{0});
     EXPECT_TRUE(Exists(LauncherFolder("settings.rec")));
@@ -80,12 +80,12 @@ TEST_F(BrowserHandOff, ServerBrowserStartsWithItsDocumentAndTheLauncherEnds)
 
 TEST_F(BrowserHandOff, MissingBrowserGetsABoxAndTheLauncherStillEnds)
 {
-    InstallLaunching(dialogs);
+    InstallLaunching(context);
     StartRunLog();
-    StartServerBrowser(dialogs);
+    StartServerBrowser(context);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Server Browser Could Not Be Started");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 

@@ -82,7 +82,7 @@ protected:
     {
         GameFolderTest::SetUp();
         InstallEngines();
-        InstallLaunching(dialogs);
+        InstallLaunching(context);
         StartRunLog();
         InstallDzip();
         platform::makeDir(root + "/Downloads");
@@ -127,7 +127,7 @@ protected:
         return Read(folder + "/" + member);
     }
 
-    void Open(const std::string& path) { RunDemoCommand(dialogs, LowerText(path)); }
+    void Open(const std::string& path) { RunDemoCommand(context, LowerText(path)); }
 
     std::string PlayedDemo()
     {
@@ -277,7 +277,7 @@ TEST_F(DemoArchives, ArchiveHoldingAMapStartsNothing)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Aborting: Non-Demo files in Zip");
     EXPECT_EQ(dialogs.boxes[0].text, "Archive contains files that are neither demos, nor text files.  Aborting!");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindEndSession);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::EndSession);
     EXPECT_FALSE(Exists(Id1Folder("duel.dem")));
     EXPECT_FALSE(Exists(Id1Folder("dm7.bsp")));
     EXPECT_FALSE(Exists(LauncherFolder("dm7.bsp")));
@@ -291,7 +291,7 @@ TEST_F(DemoArchives, ArchiveThatIsNoArchiveIsInvalid)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Invalid File!");
     EXPECT_EQ(dialogs.boxes[0].text, "Invalid DZ file");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindEndSession);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::EndSession);
     ExpectEndWithoutLaunch();
 }
 
@@ -302,7 +302,7 @@ TEST_F(DemoArchives, StaleListingOfAnEarlierArchiveIsNotRead)
     ASSERT_EQ(PlayedDemo(), "playdemo good.dem");
     // Without dzip no new listing is made; the one left from the first run must not count.
     platform::removeFile(LauncherFolder("dzip.exe"));
-    Startup() = StartupState{};
+    context.state = StartupState{};
     exitCodes.clear();
     MakeArchive(root + "/Downloads/other.dz", {{"other.dem", "demo"}});
     Open(root + "/Downloads/other.dz");
@@ -328,7 +328,7 @@ TEST_F(DemoArchives, MemberThatCannotBeMovedEndsTheSession)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Could not move file");
     EXPECT_EQ(dialogs.boxes[0].text, "Error moving file");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindEndSession);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::EndSession);
     EXPECT_EQ(Read(Id1Folder("duel.dem")), "kept by the player");
     ExpectEndWithoutLaunch();
 }

@@ -16,12 +16,12 @@ protected:
     {
         GameFolderTest::SetUp();
         InstallEngines();
-        InstallLaunching(dialogs);
+        InstallLaunching(context);
         StartRunLog();
         platform::makeDir(root + "/Downloads");
     }
     // The command's argument as start-up hands it over: lower case.
-    void Run(const std::string& path) { RunDemoCommand(dialogs, LowerText(path)); }
+    void Run(const std::string& path) { RunDemoCommand(context, LowerText(path)); }
 
     // The playback that was started: its playdemo line.
     std::string PlayedDemo()
@@ -103,7 +103,7 @@ TEST_F(DemoCommand, FailedCopyEndsTheSessionWithoutPlaying)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "File copy failed");
     EXPECT_EQ(dialogs.boxes[0].text, "Error occurred while trying to copy file");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindEndSession);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::EndSession);
     EXPECT_FALSE(EngineStarted());
     ExpectOrderlyEnd();
 }

@@ -117,15 +117,15 @@ class CommandLine : public GameFolderTest, public ::testing::WithParamInterface<
 TEST_P(CommandLine, IsBuiltExactly)
 {
     const LineCase& c = GetParam();
-    c.settings(CurrentSettings());
+    c.settings(settings);
     const std::string external = c.externalAddress;
     SetExternalAddressSource([external] { return external; });
-    Startup().system.localIpAddress = c.localAddress;
+    context.state.system.localIpAddress = c.localAddress;
 
     std::string expected = c.expected;
     if (const auto at = expected.find("<g>"); at != std::string::npos)
         expected.replace(at, 3, lowerGame);
-    EXPECT_EQ(BuildEngineCommandLine(c.kind, c.gameFolder, c.skill, c.map, c.demo), expected);
+    EXPECT_EQ(BuildEngineCommandLine(context, c.kind, c.gameFolder, c.skill, c.map, c.demo), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kLineCases),
@@ -133,23 +133,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kLineCases),
 
 TEST_F(GameFolderTest, BoostFileFollowsZuvuvuDevad)
 {
-    BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "");
+    BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
 
-    CurrentSettings().ConfigBoost = 1;
+    settings.ConfigBoost = 1;
     ASSERT_EQ(KillFileWithoutErrorIfNotExistTermOnFailureAbs(Id1Folder("boost.cfg")), kSuccess);
-    BuildEngineCommandLine(LaunchKind::SinglePlayer, "", -1, "start", "");
-    BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "");
+    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "", -1, "start", "");
+    BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
     EXPECT_FALSE(Exists(Id1Folder("boost.cfg")));
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
 }
 
 TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse)
 {
-    CurrentSettings().Renderer = 7;
+    settings.Renderer = 7;
     Write(Id1Folder("config.cfg"), "bind x y");
-    EXPECT_EQ(BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "demo1.dem"), "");
+    EXPECT_EQ(BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem"), "");
     EXPECT_TRUE(Exists(Id1Folder("boost.cfg")));
     EXPECT_FALSE(Exists(DemoPlayFolder("config.cfg")));
     EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg")));
@@ -157,11 +157,11 @@ TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse)
 
 TEST_F(GameFolderTest, PlaybackScriptIsWrittenByteForByte)
 {
-    BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
+    BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
     EXPECT_EQ(Read(DemoPlayFolder("playdem.cfg")), Golden("playdem.cfg"));
 
-    CurrentSettings().Renderer = 1;
-    BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "../mymod/duel.dem");
+    settings.Renderer = 1;
+    BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "../mymod/duel.dem");
     EXPECT_EQ(Read(DemoPlayFolder("playdem.cfg")), Golden("playdem_software.cfg"));
 }
 
@@ -169,7 +169,7 @@ TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration)
 {
     Write(Id1Folder("config.cfg"), "sensitivity 9\r\n");
     Write(Id1Folder("autoexec.cfg"), "bind k kill\r\n");
-    BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
+    BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
     EXPECT_EQ(Read(DemoPlayFolder("config.cfg")), "sensitivity 9\r\n");
     EXPECT_EQ(Read(DemoPlayFolder("autoexec.cfg")), "bind k kill\r\n");
     EXPECT_EQ(Read(DemoPlayFolder("boost.cfg")), Read(Id1Folder("boost.cfg")));
@@ -178,10 +178,10 @@ TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration)
 TEST_F(GameFolderTest, DemoNamesThatWouldRunOtherConsoleCommandsAreRefused)
 {
     for (const char* name : {"a;quit.dem", "a\nquit.dem", "a\"b.dem", "a\rb.dem"}) {
-        EXPECT_EQ(BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", name), "") << name;
+        EXPECT_EQ(BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", name), "") << name;
         EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg"))) << name;
     }
-    EXPECT_NE(BuildEngineCommandLine(LaunchKind::DemoWindowed, "", -1, "", "../my mod/duel [1].dem"), "");
+    EXPECT_NE(BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "../my mod/duel [1].dem"), "");
 }
 
 // The three single-player folders share the configuration saved last.
@@ -208,7 +208,7 @@ TEST_F(SinglePlayerHandOver, NewestConfigurationMovesToTheChosenFolder)
 {
     Configuration(Sp(), "sp", 40000.0);
     Configuration(GameFolder("vessmoor"), "vessmoor", 45000.0);
-    BuildEngineCommandLine(LaunchKind::SinglePlayer, "", -1, "start", "");
+    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "", -1, "start", "");
     EXPECT_EQ(Read(Sp() + "/config.cfg"), "config of vessmoor");
     EXPECT_EQ(Read(Sp() + "/autoexec.cfg"), "autoexec of vessmoor");
     // boost.cfg comes over too, and is then replaced by the single-player script.
@@ -220,7 +220,7 @@ TEST_F(SinglePlayerHandOver, ChosenFolderHoldingTheNewestKeepsItsOwn)
 {
     Configuration(Sp(), "sp", 40000.0);
     Configuration(GameFolder("halvorn"), "halvorn", 45000.0);
-    BuildEngineCommandLine(LaunchKind::SinglePlayer, "halvorn", -1, "halvorn", "");
+    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "halvorn", -1, "halvorn", "");
     EXPECT_EQ(Read(GameFolder("halvorn") + "/config.cfg"), "config of halvorn");
     EXPECT_EQ(Read(GameFolder("halvorn") + "/boost.cfg"), "boost of halvorn");
     EXPECT_EQ(Read(Sp() + "/config.cfg"), "config of sp");
@@ -230,14 +230,14 @@ TEST_F(SinglePlayerHandOver, EqualTimesFavourTheEarlierFolder)
 {
     Configuration(Sp(), "sp", 45000.0);
     Configuration(GameFolder("halvorn"), "halvorn", 45000.0);
-    BuildEngineCommandLine(LaunchKind::SinglePlayer, "vessmoor", 2, "vessmoor", "");
+    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "vessmoor", 2, "vessmoor", "");
     EXPECT_EQ(Read(GameFolder("vessmoor") + "/config.cfg"), "config of sp");
 }
 
 TEST_F(SinglePlayerHandOver, NothingToHandOverWithoutAnyConfiguration)
 {
     Write(Sp() + "/boost.cfg", "old boost");
-    BuildEngineCommandLine(LaunchKind::SinglePlayer, "", -1, "start", "");
+    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "", -1, "start", "");
     EXPECT_TRUE(Exists(Id1Folder("spboost.cfg")));
     EXPECT_EQ(Read(Sp() + "/boost.cfg"), "old boost");
     EXPECT_FALSE(Exists(Sp() + "/config.cfg"));
@@ -253,7 +253,8 @@ TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder)
 {
     InstallEngines();
     StartRunLog();
-    const std::string line = BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "") + "+exec pellix.cfg";
+    const std::string line =
+        BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "") + "+exec pellix.cfg";
     Write(Id1Folder("pellix.cfg"), "connect 127.0.0.1");
     platform::changeDirectory("/");
 
@@ -279,23 +280,23 @@ TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder)
 
 TEST_F(EngineStart, MissingEngineShowsTheStartFailureBox)
 {
-    const int pid = StartEngine(BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", ""), dialogs);
+    const int pid = StartEngine(BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", ""), dialogs);
     EXPECT_EQ(pid, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Quake Could Not Be Started");
     EXPECT_EQ(dialogs.boxes[0].text,
               "Error starting up Quake!  Check and ensure that Quake is located in your Quake folder.");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
 }
 
 TEST_F(EngineStart, ArgumentsAfterAnEmptyLineAreNeverStartedAsAProgram)
 {
     InstallEngines();
-    CurrentSettings().Renderer = 2;
+    settings.Renderer = 2;
     Write(root + "/tmp/marker", "");
     // A join request's arguments behind the empty line of an unknown renderer.
     const std::string line =
-        BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", "") + "rm " + root + "/tmp/marker";
+        BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "") + "rm " + root + "/tmp/marker";
     EXPECT_EQ(StartEngine(line, dialogs), 0);
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Quake Could Not Be Started"});
     EXPECT_TRUE(Exists(root + "/tmp/marker"));
@@ -304,8 +305,8 @@ TEST_F(EngineStart, ArgumentsAfterAnEmptyLineAreNeverStartedAsAProgram)
 TEST_F(EngineStart, EmptyLineFromAnUnknownRendererFailsTheSameWay)
 {
     InstallEngines();
-    CurrentSettings().Renderer = 3;
-    EXPECT_EQ(StartEngine(BuildEngineCommandLine(LaunchKind::Multiplayer, "", -1, "", ""), dialogs), 0);
+    settings.Renderer = 3;
+    EXPECT_EQ(StartEngine(BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", ""), dialogs), 0);
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Quake Could Not Be Started"});
 }
 

@@ -32,8 +32,8 @@ protected:
             Write(game + file, std::string(600, 'x'));
         Write(Id1Folder("pellix.cfg"), "connect 192.0.2.1:26000\r\n");
 
-        InstallLaunching(dialogs);
-        auto& hooks = LauncherHooks();
+        InstallLaunching(context);
+        auto& hooks = context.hooks;
         hooks.gatherSystemInfo = [this] {
             steps.push_back("system information");
             return SystemFacts{"Stand-in Adapter", "192.168.7.7"};
@@ -44,7 +44,7 @@ protected:
         };
         hooks.showMainWindow = [this] {
             steps.push_back("main window");
-            FinishAndExit(dialogs);
+            FinishAndExit(context);
             return 0;
         };
         hooks.convertScreenshots = [this] { steps.push_back("screenshots"); };
@@ -57,12 +57,12 @@ protected:
 
     void SaveSettingsWith(int connectType)
     {
-        ResetSettingsToDefaults();
-        CurrentSettings().ConnectType = static_cast<std::int16_t>(connectType);
-        Write(LauncherFolder("settings.rec"), EncodeSettings(CurrentSettings()));
-        CurrentSettings() = LauncherSettings{};
+        ResetSettingsToDefaults(settings);
+        settings.ConnectType = static_cast<std::int16_t>(connectType);
+        Write(LauncherFolder("settings.rec"), EncodeSettings(settings));
+        settings = LauncherSettings{};
     }
-    int Run(const std::string& arguments) { return RunLauncherAs(dialogs, game + "/ostrand.exe", arguments); }
+    int Run(const std::string& arguments) { return RunLauncherAs(context, game + "/ostrand.exe", arguments); }
     bool Seeded() const
     {
         return platform::Registry::forCurrentUser().getString("Software\\Ambrel\\Pellix\\Quake", "Directory") ==

@@ -1,8 +1,7 @@
 #pragma once
-// A temporary game folder for the launching tests: the launcher's folder tree, default
-// settings, the process end observed instead of taken, the per-user folders pointed
-// into the test's own folder, and the stand-in engine installed under the four engine
-// names on request.
+// A temporary game folder for the launching tests: the launcher's folder tree, a run
+// context of the test's own with default settings, the process end observed instead of taken, the per-user folders
+// pointed into the test's own folder, and the stand-in engine installed under the four engine names on request.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "launcher/core/colours.h"
+#include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
@@ -30,7 +30,7 @@ namespace ost::testing {
 struct ShownBox {
     std::string text;
     std::string title;
-    int kind = 0;
+    MessageKind kind = MessageKind::Ok;
     bool showHint = false;
     std::string picture;
 };
@@ -44,19 +44,19 @@ struct ShownSelection {
 // Records every box and answers from queues (OK, and the first entry, when empty).
 class ScriptedDialogs : public Dialogs {
 public:
-    std::deque<int> answers;
+    std::deque<MessageAnswer> answers;
     std::deque<int> selections;
     std::vector<ShownBox> boxes;
     std::vector<ShownSelection> selectionBoxes;
     std::vector<std::string> events;
     int eventsProcessed = 0;
 
-    int messageBox(const std::string& text, const std::string& title, int kind, bool showHint,
-                   const std::string& picture) override
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageKind kind, bool showHint,
+                             const std::string& picture) override
     {
         boxes.push_back({text, title, kind, showHint, picture});
         events.push_back("box " + title);
-        return Next(answers, kAnswerOk);
+        return Next(answers, MessageAnswer{});
     }
     int selectionBox(const std::string& message, const std::string& options, const std::string& title,
                      const std::string&) override
@@ -81,11 +81,11 @@ public:
     }
 
 private:
-    static int Next(std::deque<int>& queue, int fallback)
+    template <class T> static T Next(std::deque<T>& queue, T fallback)
     {
         if (queue.empty())
             return fallback;
-        const int value = queue.front();
+        const T value = queue.front();
         queue.pop_front();
         return value;
     }
@@ -116,8 +116,6 @@ protected:
         setenv(kEngineRecordVariable, recordPath.c_str(), 1);
 
         ResetRunLog();
-        Startup() = StartupState{};
-        LauncherHooks() = StartupHooks{};
         SetExternalAddressSource({});
         SetColourScheme(kLauncherColours);
         previousExit = SetExitHook([this](int code) { exitCodes.push_back(code); });
@@ -127,7 +125,7 @@ protected:
         SetGameFolder(game);
         lowerGame = PathWithoutSlash(GameFolder(""));
         CreateFolderTree();
-        ResetSettingsToDefaults();
+        ResetSettingsToDefaults(settings);
     }
 
     void TearDown() override
@@ -173,6 +171,9 @@ protected:
     std::string lowerGame;  // as the launcher writes it, without the trailing separator
     std::string recordPath;
     ScriptedDialogs dialogs;
+    LauncherRun run{dialogs};
+    LauncherContext& context = run.context;
+    LauncherSettings& settings = run.settings;
     std::vector<int> exitCodes;
     ExitHook previousExit;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv;

@@ -143,7 +143,7 @@ TEST_F(Screenshots, UnreadableShotStaysAndTheNextOneStillConverts)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Error saving file");
     EXPECT_EQ(dialogs.boxes[0].title, "File save error");
-    EXPECT_EQ(dialogs.boxes[0].kind, kKindOkCancel);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
     EXPECT_EQ(Read(Id1Folder("quake00.tga")), "garbage");
     // The failed file's number stays taken for this run; nothing is left under it.
     EXPECT_FALSE(Exists(JpgShotsFolder("quake000000.jpg")));

@@ -26,6 +26,10 @@ using ost::test::OnNextModal;
 
 namespace {
 
+// Data rows name kinds by their numbers, so that a row can also name a number that is
+// no kind at all.
+MessageKind AsKind(int number) { return static_cast<MessageKind>(number); }
+
 FlatButton* Button(QDialog* box, const char* name) { return box->findChild<FlatButton*>(QString::fromLatin1(name)); }
 
 // "name=caption" of every button the box shows, in design order.
@@ -98,7 +102,7 @@ private Q_SLOTS:
     {
         QFETCH(int, kind);
         QFETCH(QStringList, buttons);
-        MessageBoxDialog box(QStringLiteral("Text"), QStringLiteral("Title"), kind, false, {}, nullptr);
+        MessageBoxDialog box(QStringLiteral("Text"), QStringLiteral("Title"), AsKind(kind), false, {}, nullptr);
         box.show();
         QCOMPARE(VisibleButtons(&box), buttons);
         // Every shown button sits in the button row inside the content column.
@@ -144,7 +148,9 @@ private Q_SLOTS:
             QVERIFY(b && b->isVisible());
             QTest::mouseClick(b, Qt::LeftButton);
         });
-        QCOMPARE(dialogs.messageBox("Question?", "Title", kind), answer);
+        const MessageAnswer answered = dialogs.messageBox("Question?", "Title", AsKind(kind));
+        QCOMPARE(int(answered.button), answer);
+        QVERIFY(!answered.hintTicked);
     }
 
     void hintTick_data()
@@ -153,11 +159,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("ticks");
         QTest::addColumn<int>("answer");
-        QTest::newRow("ticked Yes") << 3 << QStringLiteral("btnYes") << 1 << 6 + 2097152;
-        QTest::newRow("ticked Cancel") << 3 << QStringLiteral("btnCancel") << 1 << 2 + 2097152;
-        QTest::newRow("ticked twice") << 3 << QStringLiteral("btnYes") << 2 << 6;
-        QTest::newRow("not ticked") << 3 << QStringLiteral("btnNo") << 0 << 7;
-        QTest::newRow("ticked OK of kind 0") << 0 << QStringLiteral("btnOK") << 1 << 1 + 2097152;
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("ticked Yes") << 3 << QStringLiteral("btnYes") << 1 << 6 << true;
+        QTest::newRow("ticked Cancel") << 3 << QStringLiteral("btnCancel") << 1 << 2 << true;
+        QTest::newRow("ticked twice") << 3 << QStringLiteral("btnYes") << 2 << 6 << false;
+        QTest::newRow("not ticked") << 3 << QStringLiteral("btnNo") << 0 << 7 << false;
+        QTest::newRow("ticked OK of kind 0") << 0 << QStringLiteral("btnOK") << 1 << 1 << true;
     }
     void hintTick()
     {
@@ -165,6 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(int, ticks);
         QFETCH(int, answer);
+        QFETCH(bool, ticked);
         QtDialogs dialogs;
         OnNextModal([button, ticks](QDialog* box) {
             auto* toggle = box->findChild<FlatButton*>(QStringLiteral("hintToggle"));
@@ -179,12 +187,14 @@ private Q_SLOTS:
             QCOMPARE(toggle->text(), ticks % 2 ? QStringLiteral(" X ") : QString());
             QTest::mouseClick(box->findChild<FlatButton*>(button), Qt::LeftButton);
         });
-        QCOMPARE(dialogs.messageBox("Note", "Hint", kind, true), answer);
+        const MessageAnswer answered = dialogs.messageBox("Note", "Hint", AsKind(kind), true);
+        QCOMPARE(int(answered.button), answer);
+        QCOMPARE(answered.hintTicked, ticked);
     }
 
     void noHintWithoutRequest()
     {
-        MessageBoxDialog box(QStringLiteral("Note"), QString(), 0, false, {}, nullptr);
+        MessageBoxDialog box(QStringLiteral("Note"), QString(), MessageKind::Ok, false, {}, nullptr);
         QVERIFY(!box.findChild<QWidget*>(QStringLiteral("hintToggle")));
     }
 
@@ -213,7 +223,7 @@ private Q_SLOTS:
             target->setFocus();
             QTest::keyClick(target, Qt::Key(key));
         });
-        QCOMPARE(dialogs.messageBox("Press a key", "Keys", kind), 1);
+        QCOMPARE(dialogs.messageBox("Press a key", "Keys", AsKind(kind)).button, MessageButton::Ok);
     }
 
     void escapeIsNoAnswerForOtherKinds()
@@ -225,7 +235,7 @@ private Q_SLOTS:
             QVERIFY(box->isVisible());
             QTest::mouseClick(box->findChild<FlatButton*>(QStringLiteral("btnNo")), Qt::LeftButton);
         });
-        QCOMPARE(dialogs.messageBox("Sure?", "Keys", 3), 7);
+        QCOMPARE(dialogs.messageBox("Sure?", "Keys", MessageKind::YesNoCancel).button, MessageButton::No);
     }
 
     void closedFromOutside_data()
@@ -242,13 +252,13 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QtDialogs dialogs;
         OnNextModal([](QDialog*) { QApplication::closeAllWindows(); });
-        QCOMPARE(dialogs.messageBox("Bye", "Closing", kind), answer);
+        QCOMPARE(int(dialogs.messageBox("Bye", "Closing", AsKind(kind)).button), answer);
     }
 
     void textExpandedAndTrimmed()
     {
         MessageBoxDialog box(QStringLiteral("  \\n First sentence. \\n\\n Second sentence. \\n  "),
-                             QStringLiteral("Text"), 0, false, {}, nullptr);
+                             QStringLiteral("Text"), MessageKind::Ok, false, {}, nullptr);
         box.show();
         QPlainTextEdit* edit = box.textArea()->textEdit();
         QVERIFY(edit->isReadOnly());
@@ -279,7 +289,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, grows);
-        MessageBoxDialog box(text, QStringLiteral("Width"), 0, false, {}, nullptr);
+        MessageBoxDialog box(text, QStringLiteral("Width"), MessageKind::Ok, false, {}, nullptr);
         box.show();
         MessageTextArea* area = box.textArea();
         QCOMPARE(box.width(), area->width() + 22);
@@ -321,7 +331,7 @@ private Q_SLOTS:
     void measuredLinesMatchTextArea()
     {
         QFETCH(QString, text);
-        MessageBoxDialog box(text, QStringLiteral("Lines"), 4, false, {}, nullptr);
+        MessageBoxDialog box(text, QStringLiteral("Lines"), MessageKind::YesNo, false, {}, nullptr);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         MessageTextArea* area = box.textArea();
@@ -332,7 +342,8 @@ private Q_SLOTS:
 
     void longTextScrollsByLine()
     {
-        MessageBoxDialog box(QString::fromStdString(Lines(60)), QStringLiteral("Scroll"), 0, false, {}, nullptr);
+        MessageBoxDialog box(QString::fromStdString(Lines(60)), QStringLiteral("Scroll"), MessageKind::Ok, false, {},
+                             nullptr);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         MessageTextArea* area = box.textArea();
@@ -404,7 +415,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         QFETCH(QString, shown);
-        MessageBoxDialog box(QStringLiteral("Text"), title, 0, false, {}, nullptr);
+        MessageBoxDialog box(QStringLiteral("Text"), title, MessageKind::Ok, false, {}, nullptr);
         auto* label = box.findChild<QLabel*>(QStringLiteral("msgTitle"));
         QVERIFY(label);
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= MessageBoxDialog::kContentWidth);
@@ -433,7 +444,8 @@ private Q_SLOTS:
         QFETCH(bool, picture);
         const std::string png = PngBytes(60, 40, Qt::red);
         const QByteArray bytes = picture ? QByteArray::fromStdString(png) : QByteArray();
-        MessageBoxDialog box(QStringLiteral("Some text"), QStringLiteral("Rows"), 1, hint, bytes, nullptr);
+        MessageBoxDialog box(QStringLiteral("Some text"), QStringLiteral("Rows"), MessageKind::OkCancel, hint, bytes,
+                             nullptr);
         box.show();
         const int message = box.textArea()->height();
         // 2 3 0 | 25 title | 14 | picture 14 | message | 14 | buttons | hint | 6 3 2
@@ -458,7 +470,8 @@ private Q_SLOTS:
 
     void threeButtonsLeftCentreRight()
     {
-        MessageBoxDialog box(QStringLiteral("Play it?"), QStringLiteral("Play"), 101, false, {}, nullptr);
+        MessageBoxDialog box(QStringLiteral("Play it?"), QStringLiteral("Play"), MessageKind::PlayNoCancel, false, {},
+                             nullptr);
         box.show();
         QWidget* yes = box.findChild<QWidget*>(QStringLiteral("btnYes"));
         QWidget* no = box.findChild<QWidget*>(QStringLiteral("btnNo"));
@@ -479,12 +492,14 @@ private Q_SLOTS:
             QVERIFY(qAbs(picture->geometry().center().x() - box->width() / 2) <= 1);
             QTest::mouseClick(box->findChild<FlatButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
         });
-        QCOMPARE(dialogs.messageBox("With picture", "Picture", 0, false, PngBytes(120, 50, Qt::blue)), 1);
+        QCOMPARE(
+            dialogs.messageBox("With picture", "Picture", MessageKind::Ok, false, PngBytes(120, 50, Qt::blue)).button,
+            MessageButton::Ok);
     }
 
     void pictureCopiedFromItsMenu()
     {
-        MessageBoxDialog box(QStringLiteral("Copy me"), QStringLiteral("Copy"), 0, false,
+        MessageBoxDialog box(QStringLiteral("Copy me"), QStringLiteral("Copy"), MessageKind::Ok, false,
                              QByteArray::fromStdString(PngBytes(30, 20, Qt::green)), nullptr);
         box.show();
         auto* picture = box.findChild<QLabel*>(QStringLiteral("msgPicture"));
@@ -507,14 +522,15 @@ private Q_SLOTS:
 
     void unreadablePictureIsLeftOut()
     {
-        MessageBoxDialog box(QStringLiteral("Text"), QStringLiteral("Bad"), 0, false,
+        MessageBoxDialog box(QStringLiteral("Text"), QStringLiteral("Bad"), MessageKind::Ok, false,
                              QByteArrayLiteral("not a picture"), nullptr);
         QVERIFY(!box.findChild<QWidget*>(QStringLiteral("msgPicture")));
     }
 
     void colorsAndFrame()
     {
-        MessageBoxDialog box(QStringLiteral("Colours"), QStringLiteral("Look"), 1, true, {}, nullptr);
+        MessageBoxDialog box(QStringLiteral("Colours"), QStringLiteral("Look"), MessageKind::OkCancel, true, {},
+                             nullptr);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);
@@ -536,7 +552,7 @@ private Q_SLOTS:
 
     void draggedByTitleBand()
     {
-        MessageBoxDialog box(QStringLiteral("Drag"), QStringLiteral("Drag me"), 0, false, {}, nullptr);
+        MessageBoxDialog box(QStringLiteral("Drag"), QStringLiteral("Drag me"), MessageKind::Ok, false, {}, nullptr);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QWidget* title = box.findChild<QWidget*>(QStringLiteral("msgTitle"));
@@ -567,7 +583,7 @@ private Q_SLOTS:
             box->close();
         });
         dialogs.setOwner(&owner);
-        dialogs.messageBox("Centred", "Owner", 0);
+        dialogs.messageBox("Centred", "Owner", MessageKind::Ok);
         QVERIFY((withOwner - owner.frameGeometry().center()).manhattanLength() <= 2);
 
         QPoint withoutOwner;
@@ -576,7 +592,7 @@ private Q_SLOTS:
             box->close();
         });
         dialogs.setOwner(nullptr);
-        dialogs.messageBox("Centred", "Screen", 0);
+        dialogs.messageBox("Centred", "Screen", MessageKind::Ok);
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY((withoutOwner - screenCentre).manhattanLength() <= 2);
     }

@@ -49,7 +49,8 @@ private Q_SLOTS:
             QCOMPARE(box->findChild<QPlainTextEdit*>(QStringLiteral("msgText"))->toPlainText(), shownText);
             QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
         });
-        QCOMPARE(dialogs.messageBox(text.toStdString(), title.toStdString(), 0), 1);
+        QCOMPARE(dialogs.messageBox(text.toStdString(), title.toStdString(), MessageKind::Ok).button,
+                 MessageButton::Ok);
     }
 
     void plainMessageIsASystemBox()
