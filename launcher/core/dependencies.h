@@ -13,8 +13,8 @@ struct LoadedDependency {
 
 std::vector<LoadedDependency> LauncherDependencies();
 
-// The FreeImage library file of this build (it stands where the Windows build had its
-// own image library, ostlib.dll); empty when it cannot be found.
+// The FreeImage library file this build loads for its pictures (the report lists it as
+// the launcher's image library); empty when it cannot be found.
 std::string FreeImageLibraryPath();
 
 }  // namespace ost

@@ -24,7 +24,7 @@ std::string DiagnosticReportOf(const SystemInformation& info, bool includePriorL
     auto add = [&](std::initializer_list<std::string> more) { lines.insert(lines.end(), more); };
     auto addAll = [&](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
 
-    // The long date as the original platform writes it in English: "Wednesday, August 02, 2006".
+    // The report's long date, always in English: "Wednesday, August 02, 2006".
     add({"[Diagnostic Report: " + platform::formatOleDate(oleDate, "dddd, mmmm dd, yyyy") + "]", ""});
     add({"App Version: " + VersionText(), ""});
 
