@@ -1,6 +1,7 @@
 #include "browser/net/game_query.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "browser/model/cq_server.h"
@@ -10,10 +11,6 @@
 namespace pellix {
 
 namespace {
-
-// Servers that keep answering with replies of the wrong kind (or too early on a later
-// send) are asked again, but not for ever: this many exchanges per step at most.
-constexpr int kMaxExchangesPerStep = 16;
 
 // Under the server's lock: copyQueryResults reads the whole address from other threads.
 platform::Ipv4Endpoint target(CQServer& server)
@@ -31,16 +28,20 @@ void setNoResponse(CQServer& server)
     server.ping = kNoResponsePing;
 }
 
-// Sends request until a reply passes accept(); 1 accepted, 0 failed, -1 stopped.
-template <typename Accept>
+// Replies of the right kind that are not trusted (a quick answer to a later send) start
+// a new exchange, but not for ever: this many exchanges per step at most.
+constexpr int kMaxExchangesPerStep = 16;
+
+// Sends request until a reply passes accept() and then trust(); 1 accepted, 0 failed,
+// -1 stopped. Replies accept() turns down wait out the send's wait, they never use up sends.
 int exchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t>& request, Datagram& reply,
-             Accept accept)
+             const UdpEngine::Accept& accept, const UdpEngine::Accept& trust = {})
 {
     for (int round = 0; round < kMaxExchangesPerStep; ++round) {
         int attemptUsed = 0;
-        if (!engine.transact(target(server), request.data(), request.size(), reply, &attemptUsed))
+        if (!engine.transact(target(server), request.data(), request.size(), reply, &attemptUsed, accept))
             return attemptUsed == -1 ? -1 : 0;
-        if (accept(reply, attemptUsed))
+        if (!trust || trust(reply, attemptUsed))
             return 1;
     }
     return 0;
@@ -49,9 +50,9 @@ int exchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t
 // The server-info step shared by the three protocols: failure handling as the
 // workers expect it (a stop changes nothing, silence marks the server).
 int firstExchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t>& request, Datagram& reply,
-                  auto accept)
+                  const UdpEngine::Accept& accept, const UdpEngine::Accept& trust = {})
 {
-    int got = exchange(engine, server, request, reply, accept);
+    int got = exchange(engine, server, request, reply, accept, trust);
     if (got == 0)
         setNoResponse(server);
     return got;
@@ -65,19 +66,17 @@ int queryRules(UdpEngine& engine, CQServer& server)
     }
     std::string previous;
     Datagram reply;
-    int badReplies = 0;
-    for (int exchanges = 0; exchanges < kMaxRuleExchanges;) {
+    RuleReply rule;
+    const UdpEngine::Accept isRule = [&rule](const Datagram& d, int) {
+        rule = decodeRuleReply(d.bytes());
+        return rule.ok;
+    };
+    for (int exchanges = 0; exchanges < kMaxRuleExchanges; ++exchanges) {
         auto request = buildRuleRequest(previous);
-        int attemptUsed = 0;
-        if (!engine.transact(target(server), request.data(), request.size(), reply, &attemptUsed))
-            return attemptUsed == -1 ? -1 : 0;
-        RuleReply rule = decodeRuleReply(reply.bytes());
-        if (!rule.ok) {
-            if (++badReplies >= kMaxExchangesPerStep)
-                return 0;
-            continue;  // same request again
-        }
-        ++exchanges;
+        int got = exchange(engine, server, request, reply, isRule);
+        if (got <= 0)
+            // A server still sending when the query's time is up keeps the rules it sent.
+            return got == 0 && engine.deadlineReached() ? 1 : got;
         if (rule.end)
             return 1;
         {
@@ -87,6 +86,18 @@ int queryRules(UdpEngine& engine, CQServer& server)
         previous = std::move(rule.name);
     }
     return 1;  // a server that never ends its rules keeps what it sent
+}
+
+// Players whose records never came are not players of the list.
+void dropMissingPlayers(CQServer& server, const std::vector<bool>& missing)
+{
+    std::lock_guard lock(server.lock);
+    auto& list = server.playerList;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (i >= missing.size() || !missing[i])
+            list[kept++] = std::move(list[i]);
+    list.resize(kept);
 }
 
 // All players are asked at once; replies are matched by index.
@@ -116,8 +127,10 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server)
             if (!engine.send(to, request.data(), request.size()))
                 return engine.stopped() ? -1 : 0;
         }
+        // Each pass waits one wait from its sends, however many other datagrams come.
+        const auto passEnd = engine.waitEnd();
         for (;;) {
-            int got = engine.waitDatagram(reply);
+            int got = engine.waitDatagramUntil(reply, passEnd);
             if (got < 0)
                 return -1;
             if (got == 0)
@@ -144,8 +157,12 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server)
             if (--stillMissing == 0)
                 return 1;
         }
+        if (engine.deadlineReached())
+            break;
     }
-    return 0;
+    dropMissingPlayers(server, missing);
+    // Cut by the query's time: the players that came are the answer.
+    return engine.deadlineReached() ? 1 : 0;
 }
 
 int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers, std::string_view game,
@@ -153,12 +170,11 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
 {
     auto request = buildServerInfoRequest(game, version);
     Datagram reply;
-    int got = firstExchange(engine, server, request, reply, [](const Datagram& d, int attemptUsed) {
-        if (controlReplyCode(d.bytes()) != kCcRepServerInfo)
-            return false;
+    int got = firstExchange(
+        engine, server, request, reply,
+        [](const Datagram& d, int) { return controlReplyCode(d.bytes()) == kCcRepServerInfo; },
         // A quick reply to a later send may be the late answer to an earlier one.
-        return attemptUsed == 0 || d.pingMs() >= kLateReplyGuardMs;
-    });
+        [](const Datagram& d, int attemptUsed) { return attemptUsed == 0 || d.pingMs() >= kLateReplyGuardMs; });
     if (got <= 0)
         return got;
     ServerInfoReply info = decodeServerInfoReply(reply.bytes());
@@ -292,6 +308,15 @@ int queryQuake2(UdpEngine& engine, CQServer& server)
 
 int queryServer(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers)
 {
+    struct Budget {
+        explicit Budget(UdpEngine& e) : engine(e)
+        {
+            engine.setDeadline(UdpEngine::Clock::now() +
+                               std::chrono::milliseconds(kQueryBudgetFactor * engine.attempts() * engine.waitMs()));
+        }
+        ~Budget() { engine.clearDeadline(); }
+        UdpEngine& engine;
+    } budget(engine);
     switch (server.kind) {
     case kQuake:
         return queryControl(engine, server, withRules, withPlayers, "QUAKE", 3);

@@ -12,7 +12,11 @@ constexpr int kMaxRuleExchanges = 512;
 // Replies to a later send that come back faster than this may answer an earlier send.
 constexpr std::uint32_t kLateReplyGuardMs = 150;
 
-// 1 answered and parsed, 0 no usable answer, -1 the engine was stopped meanwhile.
+// One query of a server (all its steps) ends after this many times attempts x wait: a
+// server that drips out its replies keeps what it sent by then.
+constexpr int kQueryBudgetFactor = 4;
+
+// 1 answered and parsed (rules and players cut by the query's time keep what came), 0 no usable answer, -1 the engine was stopped meanwhile.
 int queryServer(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers);
 
 }  // namespace pellix

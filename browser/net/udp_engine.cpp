@@ -97,13 +97,35 @@ bool UdpEngine::send(const platform::Ipv4Endpoint& to, const void* bytes, std::s
     return socket_.sendTo(to, bytes, length);
 }
 
-int UdpEngine::waitDatagram(Datagram& out)
+void UdpEngine::setDeadline(Clock::time_point end)
 {
+    deadline_ = end;
+    deadlineReached_ = false;
+}
+
+void UdpEngine::clearDeadline() { deadline_.reset(); }
+
+UdpEngine::Clock::time_point UdpEngine::waitEnd() const
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(waitMs_.load());
+    return deadline_ && *deadline_ < end ? *deadline_ : end;
+}
+
+int UdpEngine::waitDatagram(Datagram& out) { return waitDatagramUntil(out, waitEnd()); }
+
+int UdpEngine::waitDatagramUntil(Datagram& out, Clock::time_point end)
+{
+    if (deadline_ && *deadline_ < end)
+        end = *deadline_;
     std::unique_lock lock(queueLock_);
-    bool woken = arrivals_.wait_for(lock, std::chrono::milliseconds(waitMs_.load()),
-                                    [this] { return stopSignal_ || !queue_.empty(); });
+    bool woken = arrivals_.wait_until(lock, end, [this] { return stopSignal_ || !queue_.empty(); });
     if (stopSignal_)
         return -1;
+    // Past the deadline even queued datagrams are left: a flood must not keep a step going.
+    if (deadline_ && Clock::now() >= *deadline_) {
+        deadlineReached_ = true;
+        return 0;
+    }
     if (!woken)
         return 0;
     out = *queue_.front();
@@ -136,7 +158,7 @@ std::size_t UdpEngine::dropped() const
 }
 
 int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, std::size_t length, Datagram& reply,
-                        int* attemptsUsed)
+                        int* attemptsUsed, const Accept& accept)
 {
     flush();
     for (int attempt = 0; attempt < attempts_; ++attempt) {
@@ -146,6 +168,10 @@ int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, s
                 *attemptsUsed = -1;
             return 0;
         }
+        if (deadline_ && Clock::now() >= *deadline_) {
+            deadlineReached_ = true;
+            return 0;
+        }
         std::uint32_t sendTime = tickMs();
         if (!send(to, request, length)) {
             // A stop from another thread may close the socket just after the check above.
@@ -153,8 +179,10 @@ int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, s
                 *attemptsUsed = -1;
             return 0;
         }
+        // The attempt's wait runs from its send, whatever arrives meanwhile.
+        const Clock::time_point end = waitEnd();
         for (;;) {
-            int got = waitDatagram(reply);
+            int got = waitDatagramUntil(reply, end);
             if (got < 0) {
                 if (attemptsUsed)
                     *attemptsUsed = -1;
@@ -162,13 +190,15 @@ int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, s
             }
             if (got == 0)
                 break;
-            // Matched by address only; the protocol layers check the content.
-            if (reply.sourceAddress == to.address) {
-                reply.sendTime = sendTime;
-                if (attemptsUsed)
-                    *attemptsUsed = attempt;
-                return 1;
-            }
+            // Matched by address; the protocol layers check the content.
+            if (reply.sourceAddress != to.address)
+                continue;
+            reply.sendTime = sendTime;
+            if (accept && !accept(reply, attempt))
+                continue;
+            if (attemptsUsed)
+                *attemptsUsed = attempt;
+            return 1;
         }
     }
     return 0;

@@ -5,12 +5,15 @@
 // time; stop() may come from any thread and wakes every waiter at once.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -37,6 +40,11 @@ struct Datagram {
 
 class UdpEngine {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Whether a reply from the target is the one awaited; attempt is the send it follows
+    // (0 = first). Replies it turns down do not end the attempt's wait.
+    using Accept = std::function<bool(const Datagram& reply, int attempt)>;
+
     static constexpr int kDefaultWaitMs = 1500;
     static constexpr int kDefaultAttempts = 2;
     // Datagrams kept while nobody takes them (a player step expects at most 255 replies);
@@ -61,14 +69,27 @@ public:
     bool receiving() const { return receiving_.load(); }
     platform::Ipv4Endpoint localEndpoint() const;
 
+    // A total time limit for the user thread's exchanges: until clearDeadline(), every
+    // wait ends at `end` at the latest and no send is made after it. deadlineReached()
+    // tells, until the next setDeadline(), whether an exchange was cut by it.
+    void setDeadline(Clock::time_point end);
+    void clearDeadline();
+    bool deadlineReached() const { return deadlineReached_; }
+    // Now plus the wait, or the deadline when that comes first.
+    Clock::time_point waitEnd() const;
+
     bool send(const platform::Ipv4Endpoint& to, const void* bytes, std::size_t length);
     // -1 stopped, 0 time ran out, 1 a datagram was taken from the head of the queue.
     int waitDatagram(Datagram& out);
+    // The same with the wait ending at `end` (and never after the deadline).
+    int waitDatagramUntil(Datagram& out, Clock::time_point end);
     void flush();
     // 1 with reply filled, or 0; attemptsUsed gets the answering send (0 = first) or -1
-    // when the engine was stopped meanwhile.
+    // when the engine was stopped meanwhile. Each send waits its full wait for a reply
+    // from the target that accept() takes (any reply when accept is empty): other
+    // datagrams neither end the wait nor use up the sends.
     int transact(const platform::Ipv4Endpoint& to, const void* request, std::size_t length, Datagram& reply,
-                 int* attemptsUsed = nullptr);
+                 int* attemptsUsed = nullptr, const Accept& accept = {});
     bool stopped() const;
     // Datagrams queued and not yet taken (for tests).
     std::size_t queued() const;
@@ -88,6 +109,9 @@ private:
     std::atomic<bool> inService_{true};
     std::atomic<int> waitMs_{kDefaultWaitMs};
     std::atomic<int> attempts_{kDefaultAttempts};
+    // The user thread's alone.
+    std::optional<Clock::time_point> deadline_;
+    bool deadlineReached_ = false;
 
     mutable std::mutex queueLock_;
     std::condition_variable arrivals_;  // signalled per datagram and on stop

@@ -194,7 +194,9 @@ TEST(GameQuery, MissingPlayerFailsTheStepAfterEveryPass)
     EXPECT_EQ(q.run(), 0);
     // Players 0 and 2 once, player 1 in each of the three passes.
     EXPECT_EQ(q.peer.requestsOf(0x03), 2 + 3);
-    EXPECT_EQ(q.playerNames(), (std::vector<std::string>{"one", "", "three"}));
+    // The player whose record never came is not a blank player of the list.
+    EXPECT_EQ(q.playerNames(), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(q.server->players, 3);  // the count is the server's own
 }
 
 TEST(GameQuery, DuplicatedAndLateRepliesDoNotConfuseThePlayerStep)
@@ -225,12 +227,66 @@ TEST(GameQuery, WrongKindRepliesAreNeverParsed)
     FakeServerConfig c = netQuake();
     c.players.clear();
     c.behaviour.fixedReply = FakeGameServer::ruleReply("x", "y");  // a rule reply to everything
-    Query q(c, kQuake, 1, 100);
+    Query q(c, kQuake, 2, 100);
+    const auto start = steady_clock::now();
     EXPECT_EQ(q.run(), 0);
     EXPECT_EQ(q.server->name, "Unknown");
     EXPECT_FALSE(q.server->responded);
-    EXPECT_GT(q.peer.requestsOf(0x02), 1);   // asked again,
-    EXPECT_LE(q.peer.requestsOf(0x02), 16);  // but not for ever
+    // Asked once per attempt, each send waiting out its wait: wrong replies use up no sends.
+    EXPECT_EQ(q.peer.requestsOf(0x02), 2);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(190));
+}
+
+// Servers that send something else first, then their reply: the reply is taken.
+TEST(GameQuery, JunkFirstNeverMakesAnAnsweringServerLookDead)
+{
+    struct Case {
+        FakeGame game;
+        int kind;
+        int junkFirstMs;
+    };
+    for (const Case& k : {Case{FakeGame::Quake, kQuake, 50}, Case{FakeGame::Quake, kQuake, 0},
+                          Case{FakeGame::QuakeWorld, kQuakeWorld, 50}, Case{FakeGame::Quake2, kQuake2, 50},
+                          Case{FakeGame::Hexen2, kHexen2, 50}}) {
+        SCOPED_TRACE(k.kind * 1000 + k.junkFirstMs);
+        FakeServerConfig c = netQuake(k.game);
+        c.behaviour.junkFirstMs = k.junkFirstMs;
+        Query q(c, k.kind, 2, 400);
+        EXPECT_EQ(q.run(), 1);
+        EXPECT_TRUE(q.server->responded);
+        EXPECT_EQ(q.server->name, "Fake \xC1rena");
+        EXPECT_EQ(q.playerNames().size(), 3u);
+        if (k.game == FakeGame::Quake || k.game == FakeGame::Hexen2) {
+            EXPECT_EQ(q.server->rules.size(), 3u);
+            // Every request was sent once: the junk ahead of each reply cost no send.
+            EXPECT_EQ(q.peer.requestsOf(0x02), 1);
+            EXPECT_EQ(q.peer.requestsOf(0x04), 4);
+        } else {
+            EXPECT_EQ(q.peer.totalRequests(), 1);
+        }
+    }
+}
+
+// A server that drips out its rules, each reply just inside the wait, for ever: the
+// query ends within its budget with the rules that came.
+TEST(GameQuery, DripFeedingServerEndsWithinTheBudgetWithWhatItSent)
+{
+    FakeServerConfig c = netQuake();
+    c.behaviour.endlessRules = true;
+    c.behaviour.dripMs = 150;
+    Query q(c, kQuake, 1, 200);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(q.run(), 1);
+    const auto took = steady_clock::now() - start;
+    EXPECT_LT(took, milliseconds(kQueryBudgetFactor * 1 * 200 + 300));
+    EXPECT_TRUE(q.server->responded);
+    EXPECT_TRUE(q.engine.deadlineReached());
+    const std::size_t rules = q.server->rules.size();
+    EXPECT_GE(rules, 2u);
+    EXPECT_LE(rules, 6u);
+    // The players were not reached: none of them is shown as a blank player.
+    EXPECT_TRUE(q.playerNames().empty());
+    EXPECT_EQ(q.server->players, 3);
 }
 
 TEST(GameQuery, MalformedAndOversizedServerInfo)

@@ -129,6 +129,13 @@ void FakeGameServer::loop()
             continue;
         if (config_.behaviour.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(config_.behaviour.delayMs));
+        if (config_.behaviour.dripMs > 0 && seen > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(config_.behaviour.dripMs));
+        if (config_.behaviour.junkFirstMs >= 0) {
+            static const Packet junk = packetOf("\xFF\xFF\xFF\xFFjunk");
+            reply(junk, from);
+            std::this_thread::sleep_for(std::chrono::milliseconds(config_.behaviour.junkFirstMs));
+        }
         reply(*out, from);
         if (config_.behaviour.duplicate)
             reply(*out, from);

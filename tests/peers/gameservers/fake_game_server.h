@@ -2,7 +2,8 @@
 // In-process stand-ins for Quake, QuakeWorld, Hexen II and Quake II servers and a
 // QuakeWorld master, on 127.0.0.x. They answer the native queries and can misbehave on
 // purpose: delays, dropped or duplicated replies, replies from another port or address,
-// malformed or oversized replies, rules that never end.
+// malformed or oversized replies, rules that never end, replies dripped out late, junk
+// sent ahead of each reply.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,8 @@ enum class ReplySource { Same, OtherPort, OtherAddress };
 
 struct FakeBehaviour {
     int delayMs = 0;         // before every reply
+    int dripMs = 0;          // before every reply but the first request's: an answer dripped out
+    int junkFirstMs = -1;    // >= 0: a junk datagram first, then the reply this much later
     int dropFirst = 0;       // requests ignored at the start
     bool duplicate = false;  // every reply twice
     ReplySource source = ReplySource::Same;

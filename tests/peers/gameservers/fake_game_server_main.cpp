@@ -2,6 +2,7 @@
 // SIGINT, or for at most --seconds. Prints "PORT n" for each server once bound.
 //   fake-gameserver --game quake|quakeworld|hexen2|quake2|master [--port N] [--count N]
 //                   [--name TEXT] [--map TEXT] [--players N] [--rules N] [--delay MS]
+//                   [--drip MS] [--junk-first MS] [--endless-rules 1]
 //                   [--list a.b.c.d:port,...] [--seconds N]
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
             rules = std::max(0, std::min(500, std::atoi(value.c_str())));
         } else if (key == "--delay") {
             config.behaviour.delayMs = std::atoi(value.c_str());
+        } else if (key == "--drip") {
+            config.behaviour.dripMs = std::atoi(value.c_str());
+        } else if (key == "--junk-first") {
+            config.behaviour.junkFirstMs = std::atoi(value.c_str());
+        } else if (key == "--endless-rules") {
+            config.behaviour.endlessRules = value == "1";
         } else if (key == "--seconds") {
             seconds = std::max(1, std::atoi(value.c_str()));
         } else if (key == "--list") {
