@@ -16,7 +16,8 @@ constexpr std::uint32_t kLateReplyGuardMs = 150;
 // server that drips out its replies keeps what it sent by then.
 constexpr int kQueryBudgetFactor = 4;
 
-// 1 answered and parsed (rules and players cut by the query's time keep what came), 0 no usable answer, -1 the engine was stopped meanwhile.
+// 1 answered and parsed (rules and players cut by the query's time keep what came), 0 no usable answer, -1 the engine
+// was stopped meanwhile.
 int queryServer(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers);
 
 }  // namespace pellix

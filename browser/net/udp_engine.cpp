@@ -179,8 +179,9 @@ int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, s
                 *attemptsUsed = -1;
             return 0;
         }
-        // The attempt's wait runs from its send, whatever arrives meanwhile.
-        const Clock::time_point end = waitEnd();
+        // A reply from the target that accept() turns down leaves the wait running from
+        // the send; a datagram from elsewhere starts the full wait again.
+        Clock::time_point end = waitEnd();
         for (;;) {
             int got = waitDatagramUntil(reply, end);
             if (got < 0) {
@@ -191,8 +192,10 @@ int UdpEngine::transact(const platform::Ipv4Endpoint& to, const void* request, s
             if (got == 0)
                 break;
             // Matched by address; the protocol layers check the content.
-            if (reply.sourceAddress != to.address)
+            if (reply.sourceAddress != to.address) {
+                end = waitEnd();
                 continue;
+            }
             reply.sendTime = sendTime;
             if (accept && !accept(reply, attempt))
                 continue;

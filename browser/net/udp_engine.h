@@ -85,9 +85,10 @@ public:
     int waitDatagramUntil(Datagram& out, Clock::time_point end);
     void flush();
     // 1 with reply filled, or 0; attemptsUsed gets the answering send (0 = first) or -1
-    // when the engine was stopped meanwhile. Each send waits its full wait for a reply
-    // from the target that accept() takes (any reply when accept is empty): other
-    // datagrams neither end the wait nor use up the sends.
+    // when the engine was stopped meanwhile. Each send waits for a reply from the target
+    // that accept() takes (any reply when accept is empty): replies it turns down do not
+    // use up sends, the send's wait runs on; a datagram from another address starts the
+    // wait again. The deadline, when set, ends it all.
     int transact(const platform::Ipv4Endpoint& to, const void* request, std::size_t length, Datagram& reply,
                  int* attemptsUsed = nullptr, const Accept& accept = {});
     bool stopped() const;

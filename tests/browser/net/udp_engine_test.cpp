@@ -274,3 +274,37 @@ TEST(UdpEngine, WaitTimesOutWithoutDatagrams)
     EXPECT_EQ(engine.waitDatagram(d), 0);
     EXPECT_GE(steady_clock::now() - t0, milliseconds(95));
 }
+
+// Replies the caller turns down neither end the send's wait nor use up sends; the
+// deadline ends a transaction that a stream of such replies would keep going.
+TEST(UdpEngine, RefusedRepliesKeepTheWaitAndTheDeadlineEndsIt)
+{
+    FakeBehaviour echoTwice;
+    echoTwice.junkFirstMs = 40;  // junk, then the echo 40 ms later
+    FakeGameServer peer(echoConfig(echoTwice));
+    ASSERT_TRUE(peer.start());
+    Engine engine(3, 300);
+    Datagram reply;
+    int used = -2;
+    const UdpEngine::Accept echoOnly = [](const Datagram& d, int) {
+        return std::string(reinterpret_cast<const char*>(d.payload.data()), d.length) == "q";
+    };
+    ASSERT_EQ(engine.transact(peer.endpoint(), "q", 1, reply, &used, echoOnly), 1);
+    EXPECT_EQ(used, 0);
+    EXPECT_GE(reply.pingMs(), 35u);
+    EXPECT_EQ(peer.totalRequests(), 1);
+
+    // Nothing is ever accepted: three sends, each waiting its 300 ms, until the deadline
+    // cuts the last one short.
+    const auto t0 = steady_clock::now();
+    engine.setDeadline(t0 + milliseconds(750));
+    EXPECT_EQ(engine.transact(peer.endpoint(), "q", 1, reply, &used, [](const Datagram&, int) { return false; }), 0);
+    const auto took = steady_clock::now() - t0;
+    EXPECT_TRUE(engine.deadlineReached());
+    EXPECT_GE(took, milliseconds(740));
+    EXPECT_LT(took, milliseconds(1000));
+    EXPECT_EQ(peer.totalRequests(), 1 + 3);
+    engine.clearDeadline();
+    EXPECT_TRUE(engine.deadlineReached());  // until the next deadline is set
+    EXPECT_EQ(engine.transact(peer.endpoint(), "q", 1, reply, &used, echoOnly), 1);
+}
