@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -302,6 +303,53 @@ std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)
         }
         if (ok)
             result = std::move(data);
+    }
+    close(fd);
+    return result;
+}
+
+std::optional<std::string> readRegularFile(std::string_view path, std::size_t maxBytes, std::string& reason)
+{
+    if (!usable(path)) {
+        reason = std::strerror(ENOENT);
+        return std::nullopt;
+    }
+    // Non-blocking, so that opening a FIFO without a writer returns at once.
+    int fd;
+    if (int error = openOrError(resolvePath(path), O_RDONLY | O_NONBLOCK | O_NOCTTY, fd)) {
+        reason = std::strerror(error);
+        return std::nullopt;
+    }
+    struct stat st;
+    std::optional<std::string> result;
+    if (fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        reason = "larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        std::string data;
+        data.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                reason = std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                result = std::move(data);
+                break;
+            }
+            if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+                reason = "larger than " + std::to_string(maxBytes) + " bytes";
+                break;
+            }
+            data.append(buffer, static_cast<std::size_t>(n));
+        }
     }
     close(fd);
     return result;

@@ -45,6 +45,11 @@ int renameFile(std::string_view from, std::string_view to);
 
 // Whole file as bytes; nullopt on any failure or when it is larger than maxBytes.
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes = SIZE_MAX);
+// The same for a file that must be a regular one (a document): folders, FIFOs and
+// devices are refused before anything is read, so a FIFO never blocks and /dev/zero is
+// never read. On failure reason gets the system's text, "not a regular file" or
+// "larger than N bytes".
+std::optional<std::string> readRegularFile(std::string_view path, std::size_t maxBytes, std::string& reason);
 int writeFile(std::string_view path, std::string_view bytes);   // create or truncate
 int appendFile(std::string_view path, std::string_view bytes);  // create when missing
 // Writes bytes over the start of the file (created when missing) without truncating it:

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "browser/cli/join_args.h"
+#include "browser/cli/output.h"
 #include "browser/join/agent_flows.h"
 #include "browser/join/tolvane_client.h"
 #include "browser/model/game_kind.h"
@@ -63,7 +64,7 @@ std::string parseAgentArgs(const std::vector<std::string>& args, AgentOptions& o
                 return "--retries takes a number from 1 to 10";
             o.attempts = *n;
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
+            return "unknown option " + terminalText(a);
         } else if (o.target.empty()) {
             o.target = a;
         } else if (o.what.empty()) {

@@ -1,8 +1,10 @@
 #include "browser/cli/cli.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "browser/cli/agent_command.h"
 #include "browser/cli/join_command.h"
@@ -11,6 +13,7 @@
 #include "browser/model/address_entry.h"
 #include "browser/model/cq_server.h"
 #include "browser/model/cq_server_group.h"
+#include "browser/model/quake_text.h"
 #include "browser/net/event_sink.h"
 #include "browser/net/game_query.h"
 #include "browser/net/master_query.h"
@@ -98,7 +101,7 @@ std::string parse(const std::vector<std::string>& args, Options& o)
                 return "--retries takes a number from 1 to 10";
             o.attempts = *n;
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
+            return "unknown option " + terminalText(a);
         } else {
             o.operands.push_back(a);
         }
@@ -106,40 +109,43 @@ std::string parse(const std::vector<std::string>& args, Options& o)
     return {};
 }
 
-// "host[:port]" -> address; an error text when it cannot be used.
-std::string resolveTarget(const std::string& text, std::uint16_t defaultPort, platform::Ipv4Endpoint& ep)
+// Why a host text cannot be used, and whether that makes it a bad argument (rather than a
+// host that is not there).
+struct TargetProblem {
+    std::string text;  // empty: usable
+    bool badArgument = false;
+};
+
+// "host[:port]" -> address. The texts of problems are safe for a terminal.
+TargetProblem resolveTarget(const std::string& text, std::uint16_t defaultPort, platform::Ipv4Endpoint& ep)
 {
+    const std::string shown = terminalText(text);
+    // "[::1]:26000", "::1", "fe80::1": more than one colon or a bracket is an IPv6 text.
+    if (text.starts_with('[') || std::count(text.begin(), text.end(), ':') > 1)
+        return {"'" + shown + "': IPv6 addresses are not supported", true};
     std::string host = text;
     ep.port = defaultPort;
     if (auto colon = text.rfind(':'); colon != std::string::npos) {
         host = text.substr(0, colon);
         auto port = parseNumber(text.substr(colon + 1), 1, 65535);
         if (!port)
-            return "bad port in '" + text + "'";
+            return {"bad port in '" + shown + "'", true};
         ep.port = std::uint16_t(*port);
     }
     if (host.empty())
-        return "no host in '" + text + "'";
+        return {"no host in '" + shown + "'", true};
     if (!platform::resolveIpv4(host, ep.address))
-        return "cannot resolve '" + host + "'";
+        return {"cannot resolve '" + terminalText(host) + "'", false};
     return {};
 }
 
+// Every host is asked in turn, whatever happened to the others; each failure is reported
+// for its host, and --json always writes one array with an entry per host.
 int runQuery(const Options& o, std::ostream& out, std::ostream& err)
 {
     if (o.operands.empty()) {
         err << "pellix-cli: query needs at least one HOST[:PORT]\n";
         return kExitUsage;
-    }
-    std::vector<platform::Ipv4Endpoint> targets;
-    for (const auto& text : o.operands) {
-        platform::Ipv4Endpoint ep;
-        std::string problem = resolveTarget(text, defaultQueryPort(o.kind), ep);
-        if (!problem.empty()) {
-            err << "pellix-cli: " << problem << "\n";
-            return problem.rfind("cannot resolve", 0) == 0 ? kExitNoResponse : kExitUsage;
-        }
-        targets.push_back(ep);
     }
     UdpEngine engine;
     engine.setAttempts(o.attempts);
@@ -149,29 +155,47 @@ int runQuery(const Options& o, std::ostream& out, std::ostream& err)
         return kExitNoResponse;
     }
     int exit = kExitOk;
+    auto worsen = [&exit](int code) { exit = std::max(exit, code); };
+    std::ostringstream text;
     if (o.json)
-        out << "[";
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        CQServer server(targets[i].address, targets[i].port, o.kind);
+        text << "[";
+    for (std::size_t i = 0; i < o.operands.size(); ++i) {
+        if (o.json && i)
+            text << ",";
+        platform::Ipv4Endpoint ep;
+        TargetProblem problem = resolveTarget(o.operands[i], defaultQueryPort(o.kind), ep);
+        if (!problem.text.empty()) {
+            err << "pellix-cli: " << problem.text << "\n";
+            worsen(problem.badArgument ? kExitUsage : kExitNoResponse);
+            if (o.json)
+                printErrorJson(text, o.operands[i], o.kind, problem.text);
+            continue;
+        }
+        CQServer server(ep.address, ep.port, o.kind);
         int result = queryServer(engine, server, true, true);
         bool answered = server.responded;
+        const std::string label = server.addressLabel(true, false);
         if (!answered) {
-            err << "pellix-cli: " << server.addressLabel(true, false) << ": no response\n";
-            exit = kExitNoResponse;
+            err << "pellix-cli: " << label << ": no response\n";
+            worsen(kExitNoResponse);
         } else if (result != 1) {
-            err << "pellix-cli: " << server.addressLabel(true, false) << ": incomplete answer (rules or players)\n";
-            exit = kExitNoResponse;
+            err << "pellix-cli: " << label << ": incomplete answer (rules or players)\n";
+            worsen(kExitNoResponse);
+        } else if (engine.deadlineReached()) {
+            err << "pellix-cli: " << label << ": answer cut short after "
+                << kQueryBudgetFactor * engine.attempts() * engine.waitMs() << " ms\n";
+            worsen(kExitNoResponse);
         }
-        if (o.json) {
-            if (i)
-                out << ",";
-            printServerJson(out, server, answered);
-        } else {
-            printServerText(out, server, answered);
-        }
+        if (o.json)
+            printServerJson(text, server, answered);
+        else
+            printServerText(text, server, answered);
+        out << text.str();  // each host's block as soon as it is known
+        text.str({});
     }
     if (o.json)
-        out << "]\n";
+        text << "]\n";
+    out << text.str();
     return exit;
 }
 
@@ -182,10 +206,10 @@ int runMaster(const Options& o, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     platform::Ipv4Endpoint ep;
-    std::string problem = resolveTarget(o.operands[0], kDefaultMasterPort, ep);
-    if (!problem.empty()) {
-        err << "pellix-cli: " << problem << "\n";
-        return problem.rfind("cannot resolve", 0) == 0 ? kExitNoResponse : kExitUsage;
+    TargetProblem problem = resolveTarget(o.operands[0], kDefaultMasterPort, ep);
+    if (!problem.text.empty()) {
+        err << "pellix-cli: " << problem.text << "\n";
+        return problem.badArgument ? kExitUsage : kExitNoResponse;
     }
     AddressEntry entry{ep.address, ep.port, o.operands[0]};
     MasterResult result = fetchMasterList(entry, o.attempts, o.waitMs);
@@ -205,9 +229,12 @@ struct ProgressSink : EventSink {
     void postRebuildStatus(CQServerGroup& group, int code) override
     {
         if (verbose && code >= 0)
-            err << "pellix-cli: " << group.statusText() << "\n";
+            err << "pellix-cli: " << terminalText(group.statusText()) << "\n";
     }
-    void sendMasterError(const std::string& text) override { err << "pellix-cli: " << text << "\n"; }
+    void sendMasterError(const std::string& text) override
+    {
+        err << "pellix-cli: " << terminalText(quakeTextToUtf8(text, QuakeTextMode::MultiLine), true) << "\n";
+    }
     std::ostream& err;
     bool verbose;
 };
@@ -221,14 +248,14 @@ int runScanUrl(const Options& o, std::ostream& out, std::ostream& err)
     const std::string& url = o.operands[0];
     platform::UrlParts parts;
     if (!platform::parseUrl(url, parts) || parts.scheme != "http") {
-        err << "pellix-cli: not an http URL: " << url << "\n";
+        err << "pellix-cli: not an http URL: " << terminalText(url) << "\n";
         return kExitUsage;
     }
     CQServerGroup group;
     group.rebuildRunning = true;
     ProgressSink sink(err, o.verbose);
     if (!readUrl(group, url, o.kind, &sink)) {
-        err << "pellix-cli: " << url << ": " << group.statusText() << "\n";
+        err << "pellix-cli: " << terminalText(url) << ": " << terminalText(group.statusText()) << "\n";
         return kExitNoResponse;
     }
     std::vector<platform::Ipv4Endpoint> list;
@@ -274,7 +301,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return runMaster(o, out, err);
         if (o.command == "scan-url")
             return runScanUrl(o, out, err);
-        problem = "unknown command '" + o.command + "'";
+        problem = "unknown command '" + terminalText(o.command) + "'";
     }
     err << "pellix-cli: " << problem << "\n" << usageText();
     return kExitUsage;

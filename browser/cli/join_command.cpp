@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "browser/cli/join_args.h"
+#include "browser/cli/output.h"
 #include "browser/join/game_command_line.h"
 #include "browser/join/join_server.h"
 #include "browser/model/browser_settings.h"
@@ -75,7 +76,7 @@ int runJoin(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             }
             index = *n;
         } else if (a.size() > 1 && a[0] == '-') {
-            err << "pellix-cli: unknown option " << a << "\n";
+            err << "pellix-cli: unknown option " << terminalText(a) << "\n";
             return 2;
         } else {
             operands.push_back(a);

@@ -10,7 +10,7 @@
 namespace pellix::cli {
 
 namespace {
-std::string display(std::string_view quakeText) { return quakeTextToUtf8(quakeText); }
+std::string display(std::string_view quakeText) { return terminalText(quakeTextToUtf8(quakeText)); }
 
 std::string endpointText(const platform::Ipv4Endpoint& ep)
 {
@@ -34,10 +34,73 @@ const char* gameName(int kind)
     }
 }
 
+namespace {
+// The second byte of a C1 control's UTF-8 form (C2 80 .. C2 9F) at i, or -1.
+int c1At(std::string_view text, std::size_t i)
+{
+    if (static_cast<unsigned char>(text[i]) != 0xC2 || i + 1 >= text.size())
+        return -1;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    return next >= 0x80 && next <= 0x9F ? next : -1;
+}
+}  // namespace
+
+std::string terminalText(std::string_view text, bool keepLines)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int code = -1;
+        if ((c < 0x20 && !(keepLines && c == '\n')) || c == 0x7F)
+            code = c;
+        else if (int c1 = c1At(text, i); c1 >= 0)
+            code = c1, ++i;
+        if (code < 0) {
+            out += char(c);
+            continue;
+        }
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\x%02X", code);
+        out += esc;
+    }
+    return out;
+}
+
+// Length of the valid UTF-8 sequence at i (1 for ASCII), or 0 when the bytes there are not one.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 && c >= 0xC2 ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 std::string jsonString(std::string_view utf8)
 {
     std::string out = "\"";
-    for (unsigned char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        // Bytes that are not UTF-8 (arguments may hold any) would make the document invalid.
+        if (const std::size_t length = utf8SequenceAt(utf8, i); length == 0) {
+            out += "\\ufffd";
+            continue;
+        } else if (length > 1 && c1At(utf8, i) < 0) {
+            out.append(utf8.substr(i, length));
+            i += length - 1;
+            continue;
+        }
+        if (c == 0x7F || c1At(utf8, i) >= 0) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c == 0x7F ? c : c1At(utf8, i));
+            out += esc;
+            i += c == 0x7F ? 0 : 1;
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";
@@ -134,6 +197,12 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered)
         out << "]";
     }
     out << "}";
+}
+
+void printErrorJson(std::ostream& out, std::string_view hostText, int kind, std::string_view error)
+{
+    out << "{\"address\":" << jsonString(hostText) << ",\"game\":" << jsonString(gameName(kind))
+        << ",\"responded\":false,\"error\":" << jsonString(error) << "}";
 }
 
 void printAddressesText(std::ostream& out, const std::vector<platform::Ipv4Endpoint>& list)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "browser/model/browser_settings.h"
 #include "browser/model/document_format.h"
 #include "browser/doc/pellix_doc_core.h"
+#include "browser/doc/rebuild_runner.h"
 #include "browser/model/quake_text.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -58,7 +60,7 @@ std::string parseDocumentOptions(const std::vector<std::string>& args, DocumentO
                 return "--threads takes a number from 1 to 20";
             o.threads = n;
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
+            return "unknown option " + terminalText(a);
         } else if (o.file.empty()) {
             o.file = a;
         } else {
@@ -79,7 +81,8 @@ public:
     void showMessage(const std::string& caption, const std::string& text) override
     {
         endProgress();
-        err_ << "pellix-cli: " << caption << ": " << quakeTextToUtf8(text, QuakeTextMode::MultiLine) << "\n";
+        err_ << "pellix-cli: " << caption << ": " << terminalText(quakeTextToUtf8(text, QuakeTextMode::MultiLine), true)
+             << "\n";
     }
     // Whether a progress line is due (a terminal, and none drawn in the last 100 ms).
     bool progressDue() const
@@ -127,7 +130,7 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
         std::size_t shown = 0;
         for (const auto& child : node->children)
             shown += child->shown ? 1 : 0;
-        out << "Group: " << quakeTextToUtf8(group->name) << " (" << shown << " of " << group->servers.size()
+        out << "Group: " << terminalText(quakeTextToUtf8(group->name)) << " (" << shown << " of " << group->servers.size()
             << " servers shown)\n";
         for (const auto& child : node->children) {
             if (!child->shown)
@@ -143,7 +146,7 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
             }
             std::snprintf(line, sizeof line, "  %-21s %-10s %5s %3d/%-3d ", s.addressLabel(true, false).c_str(),
                           gameName(s.kind), ping.c_str(), s.players.load(), s.maxPlayers.load());
-            out << line << quakeTextToUtf8(map) << "  " << quakeTextToUtf8(name) << "\n";
+            out << line << terminalText(quakeTextToUtf8(map)) << "  " << terminalText(quakeTextToUtf8(name)) << "\n";
         }
     }
 }
@@ -184,9 +187,13 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
         err << "pellix-cli: " << problem << "\n" << usageText();
         return kExitUsage;
     }
+    const std::string fileText = terminalText(o.file);
     DocumentLoad load = loadDocumentFile(o.file);
     if (!load.ok) {
-        err << "pellix-cli: " << o.file << ": " << load.error << "\n";
+        err << "pellix-cli: " << fileText << ": " << load.error;
+        if (!load.reason.empty())
+            err << " (" << terminalText(load.reason) << ")";
+        err << "\n";
         return kExitDocument;
     }
     DocumentModel& document = load.document;
@@ -195,7 +202,7 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
         if (!o.group || g->name == *o.group)
             groups.push_back(g.get());
     if (o.group && groups.empty()) {
-        err << "pellix-cli: no group named '" << *o.group << "' in " << o.file << "\n";
+        err << "pellix-cli: no group named '" << terminalText(*o.group) << "' in " << fileText << "\n";
         return kExitUsage;
     }
 
@@ -235,13 +242,35 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
     else
         printText(text, core, groups);
     out << text.str();
+    int exit = kExitOk;
+    if (o.command == "rebuild") {
+        const CQServerGroup& rebuilt = *groups.front();
+        for (const std::string& failure : rebuilt.rebuildFailures)
+            err << "pellix-cli: " << terminalText(quakeTextToUtf8(rebuilt.name)) << ": source failed: "
+                << terminalText(failure) << "\n";
+        if (rebuilt.rebuildKeptServers) {
+            err << "pellix-cli: " << kRebuildFailedStatus << "\n";
+            exit = kExitNoResponse;
+        }
+    }
+    // Servers that were asked and none answered: the command did not do its job.
+    std::size_t asked = 0, answered = 0;
+    for (const CQServerGroup* g : groups)
+        for (const auto& s : g->servers) {
+            asked += s->queried ? 1 : 0;
+            answered += s->queried && s->responded ? 1 : 0;
+        }
+    if (asked > 0 && answered == 0) {
+        err << "pellix-cli: no server answered\n";
+        exit = kExitNoResponse;
+    }
     if (o.save) {
-        if (saveDocumentFile(o.file, document) != platform::kSuccess) {
-            err << "pellix-cli: " << o.file << ": " << kFailedToSaveDocument << "\n";
+        if (int error = saveDocumentFile(o.file, document); error != platform::kSuccess) {
+            err << "pellix-cli: " << fileText << ": " << kFailedToSaveDocument << " (" << std::strerror(error) << ")\n";
             return kExitDocument;
         }
     }
-    return kExitOk;
+    return exit;
 }
 
 }  // namespace pellix::cli

@@ -21,7 +21,7 @@ void PellixDocCore::rebuildGroup(CQServerGroup& group)
         tree_.clearGroupChildren(*node);
         view_.childrenChanged(*node);
     }
-    group.removeAllServers();
+    // The runner takes the servers aside: they come back if every source fails.
     auto runner = std::make_unique<RebuildRunner>(group, events_, resolve_);
     runner->start();
     runners_[&group] = std::move(runner);
@@ -84,6 +84,11 @@ void PellixDocCore::handleRebuildDone(CQServerGroup* group)
     tree_.buildGroupChildren(*node);
     view_.childrenChanged(*node);
     view_.nodeChanged(*node);
+    if (group->rebuildKeptServers) {
+        // Nothing new to refresh: the list is the one from before, and the status says so.
+        scheduler_.setStatus(kRebuildFailedStatus);
+        return;
+    }
     refreshGroup(*node);
 }
 

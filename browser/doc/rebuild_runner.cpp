@@ -1,9 +1,11 @@
 #include "browser/doc/rebuild_runner.h"
 
+#include "browser/model/address_entry.h"
 #include "browser/model/game_kind.h"
 #include "browser/net/master_query.h"
 #include "browser/doc/refresh_events.h"
 #include "browser/net/web_list.h"
+#include "platform/resolve.h"
 
 namespace pellix {
 
@@ -30,6 +32,10 @@ void RebuildRunner::start()
     staging_.includeQuakeWorld = group_.includeQuakeWorld;
     staging_.includeHexen2 = group_.includeHexen2;
     staging_.includeQuake2 = group_.includeQuake2;
+    previous_ = std::move(group_.servers);
+    group_.servers.clear();
+    answered_ = 0;
+    failures_.clear();
     group_.rebuildRunning = true;
     staging_.rebuildRunning = true;
     group_.stopEvent.reset();
@@ -59,7 +65,11 @@ void RebuildRunner::run()
         for (const AddressEntry& master : staging_.masters) {
             if (!running())
                 break;
-            queryMaster(staging_, master, &relay_);
+            std::string error;
+            if (queryMaster(staging_, master, &relay_, &error))
+                ++answered_;
+            else
+                failed("master " + addressEntryNumericText(master) + ": " + error);
         }
         addIncludes(staging_.includeQuakeWorld, kQuakeWorld);
     }
@@ -85,7 +95,10 @@ void RebuildRunner::readUrls(const std::vector<std::string>& urls, int kind)
     for (const std::string& url : urls) {
         if (!running())
             return;
-        readUrl(staging_, url, kind, &relay_);
+        if (readUrl(staging_, url, kind, &relay_))
+            ++answered_;
+        else if (running())  // not a read cut short by a stop
+            failed(url + ": " + staging_.statusText());
     }
 }
 
@@ -94,15 +107,29 @@ void RebuildRunner::addIncludes(std::vector<AddressEntry>& entries, int kind)
     for (AddressEntry& entry : entries) {
         if (!running())
             return;
-        if (resolve_)
-            staging_.resolveAndAdd(entry, false, kind, resolve_);
+        bool resolved = true;
+        const NameResolver resolve = [&](std::string_view name) {
+            auto ip = resolve_ ? resolve_(name) : platform::resolveIpv4(name);
+            resolved = ip.has_value();
+            return ip;
+        };
+        staging_.resolveAndAdd(entry, false, kind, resolve);
+        if (resolved)
+            ++answered_;
         else
-            staging_.resolveAndAdd(entry, false, kind);
+            failed(entry.name + ": cannot resolve the name");
     }
 }
 
+void RebuildRunner::failed(std::string what) { failures_.push_back(std::move(what)); }
+
 void RebuildRunner::deliver()
 {
+    group_.rebuildFailures = failures_;
+    group_.rebuildKeptServers = answered_ == 0 && !failures_.empty();
+    if (group_.rebuildKeptServers)
+        staging_.servers = std::move(previous_);
+    previous_.clear();
     if (group_.servers.empty()) {
         group_.servers = std::move(staging_.servers);
     } else {

@@ -6,6 +6,10 @@
 // The thread gathers into a staging group of its own, so the document's group is never
 // written off the interface thread; deliver() moves the result in when the rebuild-done
 // event is handled. Progress texts and master errors go to the document's group.
+//
+// When every source that was tried failed (no master answered, no web list was read, no
+// include entry resolved), the group keeps the servers it had before the rebuild: a
+// network outage must not empty it. When any source answered, its list replaces them.
 #include <memory>
 #include <thread>
 
@@ -17,6 +21,9 @@ namespace pellix {
 
 class RefreshEventQueue;
 
+// The status line after a rebuild whose every source failed.
+inline constexpr const char* kRebuildFailedStatus = "Rebuild failed: no source answered. The server list was kept.";
+
 class RebuildRunner {
 public:
     RebuildRunner(CQServerGroup& group, RefreshEventQueue& events, NameResolver resolve);
@@ -24,8 +31,8 @@ public:
     RebuildRunner(const RebuildRunner&) = delete;
     RebuildRunner& operator=(const RebuildRunner&) = delete;
 
-    // Interface thread: copies the sources, sets rebuildRunning, resets the group's stop
-    // and request-done events and starts the thread.
+    // Interface thread: copies the sources, takes the group's servers aside, sets
+    // rebuildRunning, resets the group's stop and request-done events and starts the thread.
     void start();
     // Sets the stop events and clears rebuildRunning; the thread ends after the source it
     // is reading (a web read ends at once).
@@ -34,7 +41,9 @@ public:
     bool waitFinished(std::chrono::milliseconds timeout) const { return finished_.waitFor(timeout); }
     void join();
     // Interface thread, after join(): the gathered servers join the group (those it
-    // already holds are left out) and resolved include addresses are written back.
+    // already holds are left out), or the servers from before come back when every source
+    // failed; resolved include addresses are written back and the group's rebuildFailures
+    // and rebuildKeptServers tell what happened.
     void deliver();
 
     CQServerGroup& group() { return group_; }
@@ -55,11 +64,16 @@ private:
     bool running() const { return group_.rebuildRunning && staging_.rebuildRunning; }
     void readUrls(const std::vector<std::string>& urls, int kind);
     void addIncludes(std::vector<AddressEntry>& entries, int kind);
+    void failed(std::string what);
 
     CQServerGroup& group_;
     RefreshEventQueue& events_;
     NameResolver resolve_;
     CQServerGroup staging_;
+    CQServerGroup::ServerList previous_;  // the group's servers while the rebuild runs
+    // Written by the rebuild thread, read after join().
+    int answered_ = 0;
+    std::vector<std::string> failures_;
     Relay relay_{*this};
     ManualResetEvent finished_;
     std::thread thread_;

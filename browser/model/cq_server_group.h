@@ -71,6 +71,10 @@ public:
     int sortDirection = 1;
     std::string sortRule;
     std::atomic<bool> rebuildRunning{false};
+    // The last rebuild's sources that could not be read ("what: why"), and whether it kept
+    // the servers from before because every source failed.
+    std::vector<std::string> rebuildFailures;
+    bool rebuildKeptServers = false;
     ManualResetEvent stopEvent;
     ManualResetEvent requestDoneEvent;
 

@@ -64,10 +64,12 @@ DocumentLoad loadDocument(std::string_view bytes)
 
 DocumentLoad loadDocumentFile(std::string_view path)
 {
-    auto bytes = platform::readFile(path, kMaxDocumentBytes);
+    std::string reason;
+    auto bytes = platform::readRegularFile(path, kMaxDocumentBytes, reason);
     if (!bytes) {
         DocumentLoad failed;
         failed.error = kFailedToOpenDocument;
+        failed.reason = std::move(reason);
         return failed;
     }
     return loadDocument(*bytes);

@@ -37,10 +37,12 @@ std::string masterErrorMessage(const AddressEntry& entry, const std::string& err
     return "Error getting master server list from " + addressEntryNumericText(entry) + ":\n\n" + errorText;
 }
 
-bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink)
+bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink, std::string* errorText)
 {
     MasterResult result = fetchMasterList(entry);
     if (!result.ok) {
+        if (errorText)
+            *errorText = result.errorText;
         if (sink)
             sink->sendMasterError(masterErrorMessage(entry, result.errorText));
         return false;

@@ -27,7 +27,8 @@ MasterResult fetchMasterList(const AddressEntry& entry, int attempts = kMasterAt
 std::string masterErrorMessage(const AddressEntry& entry, const std::string& errorText);
 
 // Adds every listed address as a QuakeWorld server (not remembered); on failure sends
-// the error text to sink (when given) before returning false.
-bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink);
+// the error text to sink (when given) and stores it in errorText (when given) before
+// returning false.
+bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink, std::string* errorText = nullptr);
 
 }  // namespace pellix

@@ -4,10 +4,12 @@
 #include "tests/platform/binding_permissions.h"
 #include "tests/platform/temp_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -306,6 +308,38 @@ TEST_F(FsTest, ReplaceWritesANewFileOverTheOldAndKeepsItsModeAndLinks)
     // Nothing is left beside the files.
     EXPECT_EQ(namesIn(""), (std::vector<std::string>{"Doc.plx", "Fresh.plx", "link.plx", "real"}));
     EXPECT_EQ(namesIn("real"), (std::vector<std::string>{"target.plx"}));
+}
+
+// A save that was killed leaves its temporary file beside the document; the next save
+// of that document removes it. Those of other files and of running processes stay.
+TEST_F(FsTest, ReplaceRemovesWhatAKilledSaveOfTheSameFileLeft)
+{
+    // The id of a process that has ended, as a killed save's would be.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(gone, &status, 0), gone);
+    const std::string deadPid = std::to_string(gone);
+    const std::string big(2 << 20, 'x');
+    put("Doc.plx", "old");
+    put(".Doc.plx.save." + deadPid + ".0", big);
+    put(".Doc.plx.save." + deadPid + ".17", "cut");
+    put(".Other.plx.save." + deadPid + ".0", "another document's");
+    put(".Doc.plx.save.1.3", "a running process's");  // process 1 always runs
+    put(".Doc.plx.save." + std::to_string(getpid()) + ".99", "this process's");
+    put(".Doc.plx.save.x.1", "not a save's name");
+    ASSERT_EQ(replaceFile(dir / "Doc.plx", "new"), kSuccess);
+    EXPECT_EQ(readFile(dir / "Doc.plx"), "new");
+    std::vector<std::string> left;
+    for (const DirEntry& e : listFolder(dir.path(), "*"))
+        left.push_back(e.name);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{".Doc.plx.save.1.3", ".Doc.plx.save." + std::to_string(getpid()) + ".99",
+                                      ".Doc.plx.save.x.1", ".Other.plx.save." + deadPid + ".0", "Doc.plx"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(FsTest, CopyToTheLongestLegalNameWorks)

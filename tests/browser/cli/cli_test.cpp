@@ -3,11 +3,14 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
 #include "browser/cli/cli.h"
 #include "browser/cli/output.h"
+#include "browser/net/game_query.h"
+#include "tests/browser/cli/json_check.h"
 #include "tests/peers/gameservers/fake_game_server.h"
 #include "tests/peers/http/local_http_server.h"
 
@@ -139,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{{"query", "--timeout", "5", "127.0.0.1"}, 2, "--timeout takes"},
         UsageRow{{"query", "--bogus", "127.0.0.1"}, 2, "unknown option --bogus"},
         UsageRow{{"query", "no-such-host.invalid"}, 1, "cannot resolve 'no-such-host.invalid'"},
+        UsageRow{{"query", "::1"}, 2, "'::1': IPv6 addresses are not supported"},
+        UsageRow{{"query", "[::1]:26000"}, 2, "'[::1]:26000': IPv6 addresses are not supported"},
+        UsageRow{{"query", "--\x1B]0;x\x07"}, 2, "unknown option --\\x1B]0;x\\x07"},
         UsageRow{{"master"}, 2, "exactly one"}, UsageRow{{"scan-url", "ftp://127.0.0.1/x"}, 2, "not an http URL"}));
 
 TEST(Cli, MasterListsAddresses)
@@ -190,4 +196,103 @@ TEST(CliProgram, ExitCodesOfTheRealProgram)
     EXPECT_EQ(status("--help"), 0);
     EXPECT_EQ(status("query --nope"), 2);
     EXPECT_EQ(status("query --timeout 100 --retries 1 127.0.0.1:9"), 1);
+}
+
+// Hosts that cannot be asked are reported one by one; the others are still asked, and
+// --json stays one document with an entry per host, in argument order.
+TEST(Cli, EachHostFailsAloneAndJsonStaysOneDocument)
+{
+    FakeServerConfig c;
+    c.hostName = "good";
+    FakeGameServer good(c);
+    ASSERT_TRUE(good.start());
+    const std::vector<std::string> hosts{"256.1.1.1", local(good), "::1", "[::1]:26000", "bad\n\x1B[31mhost",
+                                         "127.0.0.1:99999"};
+    for (bool json : {true, false}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> args{"query", "--timeout", "100", "--retries", "1"};
+        if (json)
+            args.push_back("--json");
+        args.insert(args.end(), hosts.begin(), hosts.end());
+        CliRun r = runCli(args);
+        EXPECT_EQ(r.code, cli::kExitUsage);  // the worst of the hosts: bad arguments
+        for (const char* message : {"pellix-cli: cannot resolve '256.1.1.1'\n",
+                                    "pellix-cli: '::1': IPv6 addresses are not supported\n",
+                                    "pellix-cli: '[::1]:26000': IPv6 addresses are not supported\n",
+                                    "pellix-cli: cannot resolve 'bad\\x0A\\x1B[31mhost'\n",
+                                    "pellix-cli: bad port in '127.0.0.1:99999'\n"})
+            EXPECT_NE(r.err.find(message), std::string::npos) << message << r.err;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
+        EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+        if (json) {
+            EXPECT_TRUE(jsoncheck::isOneJsonDocument(r.out)) << r.out;
+            std::size_t entries = 0;
+            for (std::size_t at = 0; (at = r.out.find("{\"address\":", at)) != std::string::npos; ++at)
+                ++entries;
+            EXPECT_EQ(entries, hosts.size());
+            const std::size_t first = r.out.find("\"error\":\"cannot resolve '256.1.1.1'\"");
+            const std::size_t answered = r.out.find("\"name\":\"good\"");
+            const std::size_t ipv6 = r.out.find("\"error\":\"'::1': IPv6 addresses are not supported\"");
+            EXPECT_NE(first, std::string::npos);
+            EXPECT_NE(answered, std::string::npos);
+            EXPECT_NE(ipv6, std::string::npos);
+            EXPECT_LT(first, answered);
+            EXPECT_LT(answered, ipv6);
+        } else {
+            EXPECT_NE(r.out.find("name:    good"), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST(Cli, JsonStringsAreValidWhateverTheBytes)
+{
+    for (std::string bytes : {std::string("plain"), std::string("\xFF\xFEx"), std::string("\xC2\x9B[31m"),
+                              std::string("\x7F\x1B"), std::string("\xE2\x82"), std::string("caf\xC3\xA9")}) {
+        const std::string literal = cli::jsonString(bytes);
+        EXPECT_TRUE(jsoncheck::isOneJsonDocument(literal)) << literal;
+        EXPECT_EQ(literal.find('\x1B'), std::string::npos);
+        EXPECT_EQ(literal.find("\xC2\x9B"), std::string::npos);
+    }
+    EXPECT_EQ(cli::jsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
+    EXPECT_EQ(cli::terminalText("a\tb\x1B[2J\xC2\x9B" "c\n"), "a\\x09b\\x1B[2J\\x9Bc\\x0A");
+    EXPECT_EQ(cli::terminalText("two\nlines\r", true), "two\nlines\\x0D");
+}
+
+// A server that drips out its rules for ever ends with what it sent within the query's
+// budget; the answer is said to be cut short.
+TEST(Cli, DripFeedingServerEndsWithinItsBudget)
+{
+    FakeServerConfig c;
+    c.hostName = "drip";
+    c.rules = {{"a", "1"}};
+    c.behaviour.endlessRules = true;
+    c.behaviour.dripMs = 400;
+    FakeGameServer s(c);
+    ASSERT_TRUE(s.start());
+    const auto start = std::chrono::steady_clock::now();
+    CliRun r = runCli({"query", "--retries", "1", "--timeout", "500", local(s)});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kQueryBudgetFactor * 500 + 600));
+    EXPECT_EQ(r.code, cli::kExitNoResponse);
+    EXPECT_NE(r.out.find("name:    drip"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rules:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(local(s) + ": answer cut short after 2000 ms"), std::string::npos) << r.err;
+}
+
+// Players whose records never came are not printed as blank players.
+TEST(Cli, PlayersThatNeverAnsweredAreNotShown)
+{
+    FakeServerConfig c;
+    FakePlayer p;
+    p.name = "here";
+    c.players = {p, p};
+    c.players[1].name = "silent";
+    c.behaviour.silentPlayers = {1};
+    FakeGameServer s(c);
+    ASSERT_TRUE(s.start());
+    CliRun r = runCli({"query", "--json", "--timeout", "100", "--retries", "1", local(s)});
+    EXPECT_EQ(r.code, cli::kExitNoResponse);
+    EXPECT_TRUE(jsoncheck::isOneJsonDocument(r.out)) << r.out;
+    EXPECT_NE(r.out.find("\"playerList\":[{\"number\":0,\"name\":\"here\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"name\":\"\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"players\":2"), std::string::npos) << r.out;
 }

@@ -235,3 +235,78 @@ TEST_F(Rebuild, StatusTextsFollowTheRebuild)
     EXPECT_EQ(view.statuses.back(), "Ready");
     EXPECT_EQ(group.servers.size(), 3u);
 }
+
+// A rebuild whose every source failed keeps the group's servers and says so; one source
+// that answers is enough for its list to replace them.
+TEST_F(Rebuild, EverySourceFailedKeepsTheServersSomeAnsweredReplacesThem)
+{
+    auto bad = master({});
+    bad.behaviour.fixedReply = peers::packetOf("\xFF\xFF\xFF\xFFn\nnot a master");
+    peers::FakeGameServer badMaster(bad);
+    ASSERT_TRUE(badMaster.start());
+    FakeFarm qw;
+    qw.add(quakeWorldServer("listed"));
+    peers::FakeGameServer goodMaster(master({qw.servers[0]->endpoint()}));
+    ASSERT_TRUE(goodMaster.start());
+    http.setPage("/list", {200, text(*qw.servers[0])});
+    const std::string refused = "http://127.0.0.1:1/list";  // nothing listens on port 1
+
+    const AddressEntry badEntry{badMaster.endpoint().address, badMaster.port(), "bad"};
+    const AddressEntry goodEntry{goodMaster.endpoint().address, goodMaster.port(), "good"};
+    const AddressEntry unresolved{0, 26000, "nowhere.test"};
+    struct Case {
+        const char* what;
+        std::vector<AddressEntry> masters;
+        std::vector<std::string> urls;
+        std::vector<AddressEntry> includes;
+        std::size_t failures;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"a master that answers with an error", {badEntry}, {}, {}, 1, true},
+        {"a refused web list", {}, {refused}, {}, 1, true},
+        {"an include name that does not resolve", {}, {}, {unresolved}, 1, true},
+        {"all three", {badEntry}, {refused}, {unresolved}, 3, true},
+        {"a failed master and a good one", {badEntry, goodEntry}, {}, {}, 1, false},
+        {"a refused web list and a read one", {}, {refused, http.url("/list")}, {}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentModel document;
+        RecordingView seen;
+        CQServerGroup& group = addGroup(document, "Sources");
+        group.rebuildKinds = kindBit(kQuakeWorld);
+        group.masters = c.masters;
+        group.urlsQuake = c.urls;
+        if (!c.urls.empty())
+            group.rebuildKinds |= kindBit(kQuake);
+        group.includeQuake = c.includes;
+        if (!c.includes.empty())
+            group.rebuildKinds |= kindBit(kQuake);
+        group.addAddress(platform::ipv4(10, 9, 9, 1), 27500, false, kQuakeWorld);
+        group.addAddress(platform::ipv4(10, 9, 9, 2), 27500, false, kQuakeWorld);
+        PellixDocCore rebuilder(document, fastSettings(3), seen);
+        rebuilder.start();
+        rebuilder.buildTree(false);
+        rebuilder.setNameResolver([](std::string_view) -> std::optional<std::uint32_t> { return std::nullopt; });
+        rebuilder.rebuildGroup(group);
+        EXPECT_TRUE(group.servers.empty());  // the list is empty while the rebuild runs
+        ASSERT_TRUE(runUntilIdle(rebuilder));
+        TreeNode& node = *rebuilder.tree().root().children.at(0);
+        EXPECT_EQ(group.rebuildFailures.size(), c.failures);
+        EXPECT_EQ(group.rebuildKeptServers, c.kept);
+        ASSERT_FALSE(seen.statuses.empty());
+        if (c.kept) {
+            const std::set<Key> before{{platform::ipv4(10, 9, 9, 1), 27500, kQuakeWorld},
+                                       {platform::ipv4(10, 9, 9, 2), 27500, kQuakeWorld}};
+            EXPECT_EQ(keysOf(group), before);
+            EXPECT_EQ(node.children.size(), 2u);
+            EXPECT_EQ(seen.statuses.back(), kRebuildFailedStatus);
+        } else {
+            EXPECT_EQ(keysOf(group), (std::set<Key>{keyOf(*qw.servers[0], c.urls.empty() ? kQuakeWorld : kQuake)}));
+            EXPECT_EQ(node.children.size(), 1u);
+            EXPECT_EQ(seen.statuses.back(), "Ready");
+        }
+        EXPECT_EQ(node.groupState, GroupState::Idle);
+    }
+}

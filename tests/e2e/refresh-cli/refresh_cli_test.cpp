@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,4 +244,99 @@ TEST_F(RefreshCli, ArgumentAndFileErrors)
         EXPECT_EQ(r.code, c.code) << c.text;
         EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     }
+}
+
+// A rebuild whose every source failed keeps the group's servers (also in the saved
+// file), names each failed source on stderr and exits 1.
+TEST_F(RefreshCli, RebuildWhoseSourcesAllFailedKeepsTheGroupAndExits1)
+{
+    platform::UdpSocket silent;
+    const std::uint16_t silentMaster = silentPort(silent);
+    const std::string refused = "http://127.0.0.1:1/servers.html";  // nothing listens on port 1
+    struct Case {
+        const char* what;
+        bool master;
+        bool url;
+    } cases[] = {{"a master that does not answer", true, false},
+                 {"a web list that is refused", false, true},
+                 {"both", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentModel d;
+        CQServerGroup& g = group(d, "Kept");
+        if (c.master) {
+            g.rebuildKinds |= kindBit(kQuakeWorld);
+            g.masters = {{platform::ipv4(127, 0, 0, 1), silentMaster, "silent"}};
+        }
+        if (c.url) {
+            g.rebuildKinds |= kindBit(kQuake);
+            g.urlsQuake = {refused};
+        }
+        g.addAddress(platform::ipv4(10, 20, 30, 40), 27500, false, kQuakeWorld);
+        g.addAddress(platform::ipv4(10, 20, 30, 41), 26000, false, kQuake);
+        save(d);
+
+        CliRun r = cli({"rebuild", plx(), "--group", "Kept", "--save"});
+        EXPECT_EQ(r.code, 1) << r.err;
+        if (c.master)
+            EXPECT_NE(r.err.find("Kept: source failed: master 127.0.0.1:" + std::to_string(silentMaster) +
+                                 ": No response."),
+                      std::string::npos)
+                << r.err;
+        if (c.url)
+            EXPECT_NE(r.err.find("Kept: source failed: " + refused + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Rebuild failed: no source answered. The server list was kept."), std::string::npos);
+        DocumentLoad saved = loadDocumentFile(plx());
+        ASSERT_TRUE(saved.ok);
+        EXPECT_EQ(saved.document.groups.at(0)->servers.size(), 2u);
+        EXPECT_NE(r.out.find("10.20.30.40:27500"), std::string::npos) << r.out;
+    }
+}
+
+// A refresh in which no server answers did not do its job: exit 1.
+TEST_F(RefreshCli, RefreshWhereNoServerAnswersExits1)
+{
+    platform::UdpSocket a, b;
+    DocumentModel d;
+    CQServerGroup& g = group(d, "Silent");
+    g.addAddress(platform::ipv4(127, 0, 0, 1), silentPort(a), false, kQuake);
+    g.addAddress(platform::ipv4(127, 0, 0, 1), silentPort(b), false, kQuakeWorld);
+    save(d);
+    setSetting("Settings", "MS Wait for Reply", 100);
+    CliRun r = cli({"refresh", plx()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("no server answered"), std::string::npos) << r.err;
+}
+
+// Files that are not documents are refused before anything is read, with the reason;
+// saves that fail say why.
+TEST_F(RefreshCli, OddFilesAreRefusedWithTheirReason)
+{
+    const std::string fifo = dir.path() + "/pipe.plx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {fifo, "(not a regular file)"},
+        {"/dev/zero", "(not a regular file)"},
+        {dir.path(), "(not a regular file)"},
+        {dir.path() + "/absent.plx", "(No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        CliRun r = cli({"refresh", c.file});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.file;
+        EXPECT_EQ(r.code, 3) << c.file;
+        EXPECT_NE(r.err.find(": Failed to open document. " + std::string(c.reason)), std::string::npos) << r.err;
+    }
+
+    DocumentModel d;
+    group(d, "Only");
+    save(d);
+    ASSERT_EQ(::chmod(plx().c_str(), 0444), 0);
+    CliRun r = cli({"refresh", plx(), "--save"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("Failed to save document. (Permission denied)"), std::string::npos) << r.err;
+    ::chmod(plx().c_str(), 0644);
 }
