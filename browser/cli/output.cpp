@@ -71,7 +71,11 @@ std::string terminalText(std::string_view text, bool keepLines)
 std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
 {
     const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 && c >= 0xC2 ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t length = c < 0x80                       ? 1
+                         : (c >> 5) == 0x6 && c >= 0xC2 ? 2
+                         : (c >> 4) == 0xE              ? 3
+                         : c >= 0xF0 && c <= 0xF4       ? 4
+                                                        : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     for (std::size_t k = 1; k < length; ++k)

@@ -130,8 +130,8 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
         std::size_t shown = 0;
         for (const auto& child : node->children)
             shown += child->shown ? 1 : 0;
-        out << "Group: " << terminalText(quakeTextToUtf8(group->name)) << " (" << shown << " of " << group->servers.size()
-            << " servers shown)\n";
+        out << "Group: " << terminalText(quakeTextToUtf8(group->name)) << " (" << shown << " of "
+            << group->servers.size() << " servers shown)\n";
         for (const auto& child : node->children) {
             if (!child->shown)
                 continue;
@@ -246,8 +246,8 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (o.command == "rebuild") {
         const CQServerGroup& rebuilt = *groups.front();
         for (const std::string& failure : rebuilt.rebuildFailures)
-            err << "pellix-cli: " << terminalText(quakeTextToUtf8(rebuilt.name)) << ": source failed: "
-                << terminalText(failure) << "\n";
+            err << "pellix-cli: " << terminalText(quakeTextToUtf8(rebuilt.name))
+                << ": source failed: " << terminalText(failure) << "\n";
         if (rebuilt.rebuildKeptServers) {
             err << "pellix-cli: " << kRebuildFailedStatus << "\n";
             exit = kExitNoResponse;

@@ -37,7 +37,7 @@ std::string saveDocument(DocumentModel& document);
 struct DocumentLoad {
     bool ok = false;
     DocumentModel document;
-    std::string error;  // a framework-style message when not ok
+    std::string error;   // a framework-style message when not ok
     std::string reason;  // why the file could not be read (the system's text), when it could not
 };
 DocumentLoad loadDocument(std::string_view bytes);

@@ -206,8 +206,8 @@ TEST(Cli, EachHostFailsAloneAndJsonStaysOneDocument)
     c.hostName = "good";
     FakeGameServer good(c);
     ASSERT_TRUE(good.start());
-    const std::vector<std::string> hosts{"256.1.1.1", local(good), "::1", "[::1]:26000", "bad\n\x1B[31mhost",
-                                         "127.0.0.1:99999"};
+    const std::vector<std::string> hosts{"256.1.1.1",   local(good),         "::1",
+                                         "[::1]:26000", "bad\n\x1B[31mhost", "127.0.0.1:99999"};
     for (bool json : {true, false}) {
         SCOPED_TRACE(json ? "json" : "text");
         std::vector<std::string> args{"query", "--timeout", "100", "--retries", "1"};
@@ -216,11 +216,10 @@ TEST(Cli, EachHostFailsAloneAndJsonStaysOneDocument)
         args.insert(args.end(), hosts.begin(), hosts.end());
         CliRun r = runCli(args);
         EXPECT_EQ(r.code, cli::kExitUsage);  // the worst of the hosts: bad arguments
-        for (const char* message : {"pellix-cli: cannot resolve '256.1.1.1'\n",
-                                    "pellix-cli: '::1': IPv6 addresses are not supported\n",
-                                    "pellix-cli: '[::1]:26000': IPv6 addresses are not supported\n",
-                                    "pellix-cli: cannot resolve 'bad\\x0A\\x1B[31mhost'\n",
-                                    "pellix-cli: bad port in '127.0.0.1:99999'\n"})
+        for (const char* message :
+             {"pellix-cli: cannot resolve '256.1.1.1'\n", "pellix-cli: '::1': IPv6 addresses are not supported\n",
+              "pellix-cli: '[::1]:26000': IPv6 addresses are not supported\n",
+              "pellix-cli: cannot resolve 'bad\\x0A\\x1B[31mhost'\n", "pellix-cli: bad port in '127.0.0.1:99999'\n"})
             EXPECT_NE(r.err.find(message), std::string::npos) << message << r.err;
         EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
         EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
@@ -254,7 +253,9 @@ TEST(Cli, JsonStringsAreValidWhateverTheBytes)
         EXPECT_EQ(literal.find("\xC2\x9B"), std::string::npos);
     }
     EXPECT_EQ(cli::jsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
-    EXPECT_EQ(cli::terminalText("a\tb\x1B[2J\xC2\x9B" "c\n"), "a\\x09b\\x1B[2J\\x9Bc\\x0A");
+    EXPECT_EQ(cli::terminalText("a\tb\x1B[2J\xC2\x9B"
+                                "c\n"),
+              "a\\x09b\\x1B[2J\\x9Bc\\x0A");
     EXPECT_EQ(cli::terminalText("two\nlines\r", true), "two\nlines\\x0D");
 }
 

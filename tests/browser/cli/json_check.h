@@ -88,7 +88,10 @@ private:
                 }
             } else if (c >= 0x80) {
                 // One well-formed UTF-8 sequence.
-                const int more = (c >> 5) == 0x6 && c >= 0xC2 ? 1 : (c >> 4) == 0xE ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+                const int more = (c >> 5) == 0x6 && c >= 0xC2 ? 1
+                                 : (c >> 4) == 0xE            ? 2
+                                 : c >= 0xF0 && c <= 0xF4     ? 3
+                                                              : -1;
                 if (more < 0)
                     return false;
                 for (int k = 0; k < more; ++k)

@@ -278,13 +278,15 @@ TEST_F(RefreshCli, RebuildWhoseSourcesAllFailedKeepsTheGroupAndExits1)
 
         CliRun r = cli({"rebuild", plx(), "--group", "Kept", "--save"});
         EXPECT_EQ(r.code, 1) << r.err;
-        if (c.master)
-            EXPECT_NE(r.err.find("Kept: source failed: master 127.0.0.1:" + std::to_string(silentMaster) +
-                                 ": No response."),
-                      std::string::npos)
+        if (c.master) {
+            EXPECT_NE(
+                r.err.find("Kept: source failed: master 127.0.0.1:" + std::to_string(silentMaster) + ": No response."),
+                std::string::npos)
                 << r.err;
-        if (c.url)
+        }
+        if (c.url) {
             EXPECT_NE(r.err.find("Kept: source failed: " + refused + ": "), std::string::npos) << r.err;
+        }
         EXPECT_NE(r.err.find("Rebuild failed: no source answered. The server list was kept."), std::string::npos);
         DocumentLoad saved = loadDocumentFile(plx());
         ASSERT_TRUE(saved.ok);
