@@ -9,7 +9,9 @@
 #include "browser/cli/agent_command.h"
 #include "browser/cli/join_command.h"
 #include "browser/cli/output.h"
+#include "browser/cli/parallel_query.h"
 #include "browser/cli/refresh_command.h"
+#include "browser/doc/refresh_scheduler.h"
 #include "browser/model/address_entry.h"
 #include "browser/model/cq_server.h"
 #include "browser/model/cq_server_group.h"
@@ -18,6 +20,7 @@
 #include "browser/net/game_query.h"
 #include "browser/net/master_query.h"
 #include "browser/net/web_list.h"
+#include "ost_version.h"
 #include "platform/http.h"
 
 namespace pellix::cli {
@@ -33,6 +36,7 @@ struct Options {
     bool verbose = false;
     int waitMs = 1500;
     int attempts = 3;
+    int threads = kMaxRefreshWorkers;
     std::vector<std::string> operands;
 };
 
@@ -94,6 +98,12 @@ std::string parse(const std::vector<std::string>& args, Options& o)
             if (!ms)
                 return "--timeout takes milliseconds from 100 to 5000";
             o.waitMs = *ms;
+        } else if (a == "--threads") {
+            auto v = value();
+            auto n = v ? parseNumber(*v, 1, kMaxRefreshWorkers) : std::nullopt;
+            if (!n)
+                return "--threads takes a number from 1 to 20";
+            o.threads = *n;
         } else if (a == "--retries") {
             auto v = value();
             auto n = v ? parseNumber(*v, 1, 10) : std::nullopt;
@@ -139,59 +149,60 @@ TargetProblem resolveTarget(const std::string& text, std::uint16_t defaultPort, 
     return {};
 }
 
-// Every host is asked in turn, whatever happened to the others; each failure is reported
-// for its host, and --json always writes one array with an entry per host.
+// Every host is asked, up to --threads at once, whatever happened to the others; each
+// failure is reported for its host, and the results come in the order of the arguments
+// (--json: always one array with an entry per host).
 int runQuery(const Options& o, std::ostream& out, std::ostream& err)
 {
     if (o.operands.empty()) {
         err << "pellix-cli: query needs at least one HOST[:PORT]\n";
         return kExitUsage;
     }
-    UdpEngine engine;
-    engine.setAttempts(o.attempts);
-    engine.setWait(o.waitMs);
-    if (!engine.open()) {
-        err << "pellix-cli: cannot open a UDP socket\n";
-        return kExitNoResponse;
-    }
     int exit = kExitOk;
     auto worsen = [&exit](int code) { exit = std::max(exit, code); };
-    std::ostringstream text;
+    std::vector<TargetProblem> problems(o.operands.size());
+    std::vector<std::unique_ptr<CQServer>> servers(o.operands.size());
+    std::vector<CQServer*> asked;
+    for (std::size_t i = 0; i < o.operands.size(); ++i) {
+        platform::Ipv4Endpoint ep;
+        problems[i] = resolveTarget(o.operands[i], defaultQueryPort(o.kind), ep);
+        if (!problems[i].text.empty())
+            continue;
+        servers[i] = std::make_unique<CQServer>(ep.address, ep.port, o.kind);
+        asked.push_back(servers[i].get());
+    }
+    const std::vector<HostResult> results = queryServers(asked, o.threads, o.attempts, o.waitMs);
+
+    std::ostringstream text;  // written once
     if (o.json)
         text << "[";
+    std::size_t next = 0;
     for (std::size_t i = 0; i < o.operands.size(); ++i) {
         if (o.json && i)
             text << ",";
-        platform::Ipv4Endpoint ep;
-        TargetProblem problem = resolveTarget(o.operands[i], defaultQueryPort(o.kind), ep);
-        if (!problem.text.empty()) {
-            err << "pellix-cli: " << problem.text << "\n";
-            worsen(problem.badArgument ? kExitUsage : kExitNoResponse);
+        if (!servers[i]) {
+            err << "pellix-cli: " << problems[i].text << "\n";
+            worsen(problems[i].badArgument ? kExitUsage : kExitNoResponse);
             if (o.json)
-                printErrorJson(text, o.operands[i], o.kind, problem.text);
+                printErrorJson(text, o.operands[i], o.kind, problems[i].text);
             continue;
         }
-        CQServer server(ep.address, ep.port, o.kind);
-        int result = queryServer(engine, server, true, true);
-        bool answered = server.responded;
+        const CQServer& server = *servers[i];
+        const HostResult& result = results[next++];
+        const bool answered = server.responded;
         const std::string label = server.addressLabel(true, false);
         if (!answered) {
             err << "pellix-cli: " << label << ": no response\n";
             worsen(kExitNoResponse);
-        } else if (result != 1) {
-            err << "pellix-cli: " << label << ": incomplete answer (rules or players)\n";
-            worsen(kExitNoResponse);
-        } else if (engine.deadlineReached()) {
+        } else if (result.cutShort) {
             err << "pellix-cli: " << label << ": answer cut short after "
-                << kQueryBudgetFactor * engine.attempts() * engine.waitMs() << " ms\n";
+                << kQueryBudgetFactor * std::clamp(o.attempts, 1, 10) * std::clamp(o.waitMs, 100, 5000) << " ms\n";
             worsen(kExitNoResponse);
         }
         if (o.json)
             printServerJson(text, server, answered);
         else
             printServerText(text, server, answered);
-        out << text.str();  // each host's block as soon as it is known
-        text.str({});
     }
     if (o.json)
         text << "]\n";
@@ -272,15 +283,53 @@ int runScanUrl(const Options& o, std::ostream& out, std::ostream& err)
 
 std::string usageText()
 {
-    return "usage: pellix-cli query [--game GAME] [--json] [--timeout MS] [--retries N] HOST[:PORT]...\n"
+    return "usage: pellix-cli --version\n"
+           "       pellix-cli COMMAND --help\n"
+           "       pellix-cli query [--game GAME] [--json] [--timeout MS] [--retries N] [--threads N] HOST[:PORT]...\n"
            "       pellix-cli master [--json] HOST[:PORT]\n"
            "       pellix-cli scan-url [--game GAME] [--json] [--verbose] URL\n" +
            documentUsageText() + joinUsage() + agentUsage() +
            "GAME is quake (default), quakeworld, hexen2 or quake2.\n";
 }
 
+std::string commandUsage(const std::string& command)
+{
+    std::istringstream lines(usageText());
+    std::string usage;
+    bool inCommand = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::string_view text = line;
+        if (text.starts_with("usage: "))
+            text.remove_prefix(7);
+        while (text.starts_with(' '))
+            text.remove_prefix(1);
+        if (text.starts_with("pellix-cli ")) {
+            const std::string_view rest = text.substr(11);
+            inCommand = rest.starts_with(command) && (rest.size() == command.size() || rest[command.size()] == ' ');
+            if (inCommand)
+                usage += (usage.empty() ? "usage: " : "       ") + std::string(text) + "\n";
+        } else if (inCommand && text.starts_with('(')) {
+            usage += "       " + std::string(text) + "\n";  // a note that belongs to the command
+        } else if (text.starts_with("GAME ") && usage.find("GAME") != std::string::npos) {
+            usage += std::string(text) + "\n";
+        }
+    }
+    return usage;
+}
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (!args.empty() && (args[0] == "--version" || args[0] == "version")) {
+        out << "pellix-cli " << ost::version::kText << "\n";
+        return kExitOk;
+    }
+    // "pellix-cli COMMAND --help": that command's usage.
+    if (args.size() >= 2 && std::find(args.begin() + 1, args.end(), "--help") != args.end()) {
+        if (std::string usage = commandUsage(args[0]); !usage.empty()) {
+            out << usage;
+            return kExitOk;
+        }
+    }
     if (!args.empty() && (args[0] == "refresh" || args[0] == "rebuild"))
         return runDocumentCommand(args, out, err);
     // join and agent read options of their own.

@@ -16,5 +16,7 @@ enum ExitCode : int {
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 std::string usageText();
+// The usage lines of one command ("query", "refresh", ...); empty for an unknown one.
+std::string commandUsage(const std::string& command);
 
 }  // namespace pellix::cli

@@ -11,11 +11,14 @@
 #include "browser/cli/output.h"
 #include "browser/net/game_query.h"
 #include "tests/browser/cli/json_check.h"
+#include "ost_version.h"
 #include "tests/peers/gameservers/fake_game_server.h"
+#include "tests/peers/gameservers/fake_server_farm.h"
 #include "tests/peers/http/local_http_server.h"
 
 using namespace pellix;
 using namespace peers;
+using cli::jsonString;
 
 namespace {
 
@@ -194,6 +197,8 @@ TEST(CliProgram, ExitCodesOfTheRealProgram)
         return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     };
     EXPECT_EQ(status("--help"), 0);
+    EXPECT_EQ(status("query --help"), 0);
+    EXPECT_EQ(status("--version"), 0);
     EXPECT_EQ(status("query --nope"), 2);
     EXPECT_EQ(status("query --timeout 100 --retries 1 127.0.0.1:9"), 1);
 }
@@ -279,7 +284,8 @@ TEST(Cli, DripFeedingServerEndsWithinItsBudget)
     EXPECT_NE(r.err.find(local(s) + ": answer cut short after 2000 ms"), std::string::npos) << r.err;
 }
 
-// Players whose records never came are not printed as blank players.
+// Players whose records never came are not printed as blank players: the player step
+// failed, so the host counts as not answering, as in a refresh.
 TEST(Cli, PlayersThatNeverAnsweredAreNotShown)
 {
     FakeServerConfig c;
@@ -293,7 +299,91 @@ TEST(Cli, PlayersThatNeverAnsweredAreNotShown)
     CliRun r = runCli({"query", "--json", "--timeout", "100", "--retries", "1", local(s)});
     EXPECT_EQ(r.code, cli::kExitNoResponse);
     EXPECT_TRUE(jsoncheck::isOneJsonDocument(r.out)) << r.out;
-    EXPECT_NE(r.out.find("\"playerList\":[{\"number\":0,\"name\":\"here\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"name\":\"\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"players\":2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"responded\":false"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(local(s) + ": no response"), std::string::npos) << r.err;
+}
+
+TEST(Cli, CommandHelpAndVersion)
+{
+    for (std::string command : {"query", "master", "scan-url", "refresh", "rebuild", "join", "agent"}) {
+        SCOPED_TRACE(command);
+        CliRun r = runCli({command, "--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out.rfind("usage: pellix-cli " + command + " ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("pellix-cli master", 1), command == "master" ? 7u : std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    EXPECT_NE(runCli({"query", "--help"}).out.find("GAME is quake"), std::string::npos);
+    CliRun r = runCli({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("pellix-cli ") + ost::version::kText + "\n");
+}
+
+// Hosts that answer late, never or twice come out in the order of the arguments, with
+// one worker or with many.
+TEST(Cli, ParallelQueryKeepsTheOrderOfTheArguments)
+{
+    auto config = [](const std::string& name, int delayMs, bool duplicate, int dropFirst) {
+        FakeServerConfig c;
+        c.hostName = name;
+        c.behaviour.delayMs = delayMs;
+        c.behaviour.duplicate = duplicate;
+        c.behaviour.dropFirst = dropFirst;
+        return c;
+    };
+    FakeGameServer late(config("late", 250, false, 0)), never(config("never", 0, false, 1000000)),
+        twice(config("twice", 0, true, 0)), quick(config("quick", 0, false, 0)), later(config("later", 120, false, 0));
+    for (FakeGameServer* s : {&late, &never, &twice, &quick, &later})
+        ASSERT_TRUE(s->start());
+    for (const char* threads : {"1", "3", "20"}) {
+        SCOPED_TRACE(threads);
+        CliRun r = runCli({"query", "--json", "--timeout", "400", "--retries", "1", "--threads", threads, local(late),
+                           local(never), local(twice), local(quick), local(later)});
+        EXPECT_EQ(r.code, cli::kExitNoResponse);
+        EXPECT_TRUE(jsoncheck::isOneJsonDocument(r.out)) << r.out;
+        std::vector<std::size_t> at{r.out.find("\"name\":\"late\""),
+                                    r.out.find(jsonString(local(never)) + ",\"game\":\"quake\",\"responded\":false"),
+                                    r.out.find("\"name\":\"twice\""), r.out.find("\"name\":\"quick\""),
+                                    r.out.find("\"name\":\"later\"")};
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            EXPECT_NE(at[i], std::string::npos) << i << r.out;
+            if (i) {
+                EXPECT_LT(at[i - 1], at[i]) << i << r.out;
+            }
+        }
+        EXPECT_NE(r.err.find(local(never) + ": no response"), std::string::npos) << r.err;
+    }
+}
+
+// 100 hosts of which half never answer: with 20 workers the query ends within attempts x
+// wait x ceil(100 / 20), plus a margin, and every answering host is in the document.
+TEST(Cli, HundredHostsHalfSilentEndWithinTheirBound)
+{
+    FarmConfig farm;
+    farm.game = FakeGame::QuakeWorld;
+    farm.count = 50;
+    FakeServerFarm answering(farm);
+    ASSERT_TRUE(answering.start());
+    std::vector<platform::UdpSocket> silent(50);
+    std::vector<std::string> args{"query", "--game", "quakeworld", "--json", "--timeout", "200", "--retries", "2"};
+    const auto endpoints = answering.endpoints();
+    for (std::size_t i = 0; i < silent.size(); ++i) {
+        ASSERT_TRUE(silent[i].open({platform::ipv4(127, 0, 0, 1), 0}));
+        args.push_back("127.0.0.1:" + std::to_string(endpoints[i].port));
+        args.push_back("127.0.0.1:" + std::to_string(silent[i].localEndpoint().port));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    CliRun r = runCli(args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(2 * 200 * 5 + 1500));
+    EXPECT_EQ(r.code, cli::kExitNoResponse);
+    EXPECT_TRUE(jsoncheck::isOneJsonDocument(r.out));
+    std::size_t answered = 0, silentOnes = 0;
+    for (std::size_t at = 0; (at = r.out.find("\"responded\":true", at)) != std::string::npos; ++at)
+        ++answered;
+    for (std::size_t at = 0; (at = r.out.find("\"responded\":false", at)) != std::string::npos; ++at)
+        ++silentOnes;
+    EXPECT_EQ(answered, 50u);
+    EXPECT_EQ(silentOnes, 50u);
 }
