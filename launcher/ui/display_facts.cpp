@@ -28,10 +28,15 @@ std::string OpenGlRenderer()
 
 }  // namespace
 
-std::optional<DisplayFacts> PrimaryDisplayFacts()
+bool HasRealDisplay()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform.startsWith(QLatin1String("minimal")))
+    return platform != QLatin1String("offscreen") && !platform.startsWith(QLatin1String("minimal"));
+}
+
+std::optional<DisplayFacts> PrimaryDisplayFacts()
+{
+    if (!HasRealDisplay())
         return std::nullopt;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -45,7 +50,7 @@ std::optional<DisplayFacts> PrimaryDisplayFacts()
     facts.refreshHz = static_cast<int>(std::lround(screen->refreshRate()));
     facts.adapter = OpenGlRenderer();
     if (facts.adapter.empty())
-        facts.adapter = platform.toStdString();
+        facts.adapter = QGuiApplication::platformName().toStdString();
     return facts;
 }
 

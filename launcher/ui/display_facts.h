@@ -11,4 +11,7 @@ namespace ost {
 // real display (no screen, or the offscreen and minimal platforms).
 std::optional<DisplayFacts> PrimaryDisplayFacts();
 
+// False on the offscreen and minimal platforms, where no one can see or close a window.
+bool HasRealDisplay();
+
 }  // namespace ost

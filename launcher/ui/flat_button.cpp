@@ -36,11 +36,15 @@ void FlatButton::paintEvent(QPaintEvent*)
     else if (underMouse())
         face = face.lighter(125);
     painter.fillRect(rect(), face);
+    // A thin darker edge tells a button from a label of the same colour.
+    painter.setPen(face.lightness() < 40 ? QColor(96, 96, 96) : face.darker(150));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (hasFocus()) {
         painter.setPen(QPen(text_, 1, Qt::DotLine));
         painter.drawRect(rect().adjusted(2, 2, -3, -3));
     }
-    painter.setPen(isEnabled() ? text_ : text_.darker(150));
+    // A disabled button keeps a readable grey caption on any face, black included.
+    painter.setPen(isEnabled() ? text_ : QColor(128, 128, 128));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

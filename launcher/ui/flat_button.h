@@ -1,6 +1,8 @@
 #pragma once
-// The launcher's flat owner-drawn button: a caption on a face colour, lighter while the
-// mouse is over it, darker while pressed.
+// The launcher's one owner-drawn button, used by every window: a caption in its text
+// colour and font on a face colour, lighter while the mouse is over it, darker while
+// pressed, a grey caption while disabled. Every press counts: a fast second click (which
+// the window system reports as a double-click) clicks again.
 #include <QColor>
 #include <QPushButton>
 

@@ -5,7 +5,19 @@
 #include <QLabel>
 #include <QPalette>
 
+// The window pictures live in a static library: naming the resource here links it in.
+static void InitWindowPictures() { Q_INIT_RESOURCE(window_pictures); }
+
 namespace ost::look {
+
+void LoadWindowPictures()
+{
+    static const bool loaded = [] {
+        InitWindowPictures();
+        return true;
+    }();
+    (void)loaded;
+}
 
 namespace {
 
@@ -27,6 +39,13 @@ QColor TitleText() { return FromRgb(Scheme().titleText); }
 QColor TitleBack() { return FromRgb(Scheme().titleBack); }
 QColor BodyText() { return FromRgb(Scheme().bodyText); }
 QColor BodyBack() { return FromRgb(Scheme().bodyBack); }
+QColor WarningText() { return FromRgb(Scheme().warningText); }
+QColor WarningBack() { return FromRgb(Scheme().warningBack); }
+
+QRect TwipRect(int x, int y, int width, int height)
+{
+    return {TwipsToPixels(x), TwipsToPixels(y), TwipsToPixels(width), TwipsToPixels(height)};
+}
 
 QFont BodyFont()
 {

@@ -2,6 +2,7 @@
 // The launcher's colours, fonts and units, shared by its own windows.
 #include <QColor>
 #include <QFont>
+#include <QRect>
 
 class QLabel;
 
@@ -17,12 +18,26 @@ inline QColor HintText() { return QColor(0, 0, 0); }
 inline QColor HintBack() { return QColor(255, 255, 0); }
 
 // The windows were laid out in twips; the launcher's screens have 15 twips per pixel.
+// Every twip position goes through these two.
 inline constexpr int kTwipsPerPixel = 15;
 constexpr int TwipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+QRect TwipRect(int x, int y, int width, int height);
+
+// Colours of the option windows' states.
+QColor WarningText();                                       // yellow: read-only and locked states
+QColor WarningBack();                                       // black
+inline QColor Locked() { return QColor(0, 0, 0); }          // a locked or unavailable button
+inline QColor BoostOff() { return QColor(90, 74, 57); }     // "Zuvuvu Devad: OFF"
+inline QColor GammaBack() { return QColor(48, 32, 16); }    // the gamma value
+inline QColor ActionBack() { return QColor(176, 24, 16); }  // the buttons that start something
+inline QColor ActionText() { return QColor(255, 255, 255); }
 
 // Arial 9.75 pt, the font of every launcher window.
 QFont BodyFont();
 QFont TitleFont();
+
+// Makes the window pictures (":/launcher/...") available; every window calls it.
+void LoadWindowPictures();
 
 // Gives a label its own text and background colours.
 void PaintLabel(QLabel* label, const QColor& text, const QColor& back);

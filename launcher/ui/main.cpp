@@ -5,13 +5,20 @@
 #include "launcher/core/system_hooks.h"
 #include "launcher/launching/engine_command.h"
 #include "launcher/launching/install.h"
+#include "launcher/ui/close_signals.h"
 #include "launcher/ui/display_facts.h"
+#include "launcher/ui/launcher_look.h"
+#include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
+#include "launcher/ui/window_drag.h"
+#include "launcher/ui/worker_bee.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
@@ -29,6 +36,8 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel Launcher"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
+    ost::look::LoadWindowPictures();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/launcher/icon.png")));
 
     // The launcher ends from inside its start-up or its windows while Qt's own threads
     // (D-Bus, fonts) may still run; ending without static destructors keeps those threads
@@ -43,5 +52,22 @@ int main(int argc, char** argv)
     ost::InstallSystemInfoAndUpdateCheck(run.context, ost::PrimaryDisplayFacts);
     ost::InstallLaunching(run.context);
     ost::SetExternalAddressSource(ost::InternetAddress);
+
+    std::unique_ptr<ost::WorkerBee> worker;
+    std::unique_ptr<ost::OSTfrm> mainWindow;
+    run.hooks.loadWorkerWindow = [&worker] { worker = std::make_unique<ost::WorkerBee>(); };
+    run.hooks.showMainWindow = [&]() -> int {
+        // Without a display nobody could see or close the window: the run ends here.
+        if (!ost::HasRealDisplay()) {
+            ost::FinishAndExit(run.context);
+            return 0;
+        }
+        mainWindow = std::make_unique<ost::OSTfrm>(run.context);
+        dialogs.setOwner(mainWindow.get());
+        ost::CloseOnTermination(mainWindow.get());
+        ost::CentreOnScreen(mainWindow.get());
+        mainWindow->show();
+        return QApplication::exec();
+    };
     return ost::RunLauncher(run.context, argumentText);
 }

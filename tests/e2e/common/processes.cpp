@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <sstream>
 #include <thread>
+
+#include "platform/fs.h"
 
 namespace ost::e2e {
 
@@ -45,6 +49,60 @@ int RunProgram(const std::vector<std::string>& argv, platform::ProcessOptions op
     const auto started = platform::startProcess(argv, options);
     EXPECT_TRUE(started.ok()) << argv[0] << ": " << started.error;
     return started.ok() ? ExitCodeWithin(started.pid, limit, argv[0]) : -1;
+}
+
+}  // namespace ost::e2e
+
+namespace ost::e2e {
+
+namespace {
+
+// The parent of pid from /proc/pid/stat (the field after the parenthesised name); 0 when
+// it cannot be read.
+int ParentOf(int pid)
+{
+    const auto stat = platform::readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat)
+        return 0;
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat->substr(close + 1));
+    std::string state;
+    int parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+bool Descends(int pid, int ancestor)
+{
+    for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+        pid = ParentOf(pid);
+        if (pid == ancestor)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int FindDescendant(int ancestor, const std::string& name, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string id = entry.path().filename().string();
+            if (id.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const int pid = std::stoi(id);
+            std::error_code error;
+            const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+            if (!error && exe.filename() == name && Descends(pid, ancestor))
+                return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
 }
 
 }  // namespace ost::e2e

@@ -26,6 +26,10 @@ Finished WaitFor(int pid, std::chrono::milliseconds limit);
 // test fails ("<what> did not end", what being "process <pid>" when empty) and -1 comes back.
 int ExitCodeWithin(int pid, std::chrono::milliseconds limit, const std::string& what = {});
 
+// The first process below ancestor (its children, their children, ...) whose program
+// file name is name, looked for until limit; 0 when none appears.
+int FindDescendant(int ancestor, const std::string& name, std::chrono::milliseconds limit);
+
 // Starts argv as a child of this process (options.detached is ignored; a failure to
 // start fails the test) and waits as ExitCodeWithin; -1 when it did not start.
 int RunProgram(const std::vector<std::string>& argv, platform::ProcessOptions options, std::chrono::milliseconds limit);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <thread>
 
@@ -111,7 +112,24 @@ TEST_F(LauncherUpdate, VideoModeOfARealDisplay)
         {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", game + "/ostrand.exe"},
         {.workingFolder = root, .stdoutPath = root + "/ostrand.out", .detached = false});
     ASSERT_TRUE(started.ok());
+    // With a display the main window stays until it is closed: once it is up, the
+    // desktop asks the launcher to end (SIGTERM), which closes the window as its X
+    // button would, so the run finishes once and saves the settings.
+    const int launcher = ost::e2e::FindDescendant(started.pid, "ostrand.exe", 60s);
+    ASSERT_GT(launcher, 0) << Output();
+    const auto shown = [&] {
+        const auto log = Log();
+        return std::find(log.begin(), log.end(), "Start OST ...") != log.end();
+    };
+    for (int i = 0; i < 600 && !shown(); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(shown()) << Output();
+    ASSERT_EQ(::kill(launcher, SIGTERM), 0);
     ASSERT_EQ(WaitFor(started.pid, 60s), 0) << Output();
+    const auto closed = Log();
+    const auto windowUp = std::find(closed.begin(), closed.end(), "Start OST ...");
+    EXPECT_EQ(std::count(windowUp, closed.end(), "Saving settings."), 1) << Output();
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), "Normal application termination"), 1) << Output();
 
     const auto lines = Log();
     const long video = IndexOf(lines, "> [Video Mode]");

@@ -1,0 +1,76 @@
+// Shows one of the launcher's windows over a game folder with sample settings, for the
+// screenshots of docs/screens/ (scripts/screens-launcher). Prints the window's geometry
+// once it is on screen and runs until it is closed or killed.
+//
+//   launcher_window_gallery WINDOW GAMEFOLDER
+//   WINDOW: main, main-locked, main-software
+#include "launcher/core/colours.h"
+#include "launcher/core/context.h"
+#include "launcher/core/folders.h"
+#include "launcher/core/runlog.h"
+#include "launcher/core/settings.h"
+#include "launcher/ui/launcher_look.h"
+#include "launcher/ui/ost_frm.h"
+#include "launcher/ui/qt_dialogs.h"
+#include "launcher/ui/window_drag.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+void PrintGeometry(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    std::printf("geometry %dx%d+%d+%d\n", frame.width(), frame.height(), frame.x(), frame.y());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: launcher_window_gallery WINDOW GAMEFOLDER\n");
+        return 2;
+    }
+    const std::string which = argv[1];
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
+    ost::SetExitHook([](int code) { std::_Exit(code); });
+    ost::SetColourScheme(ost::kLauncherColours);
+    ost::SetGameFolder(argv[2]);
+
+    ost::QtDialogs dialogs;
+    ost::LauncherRun run(dialogs);
+    ost::ResetSettingsToDefaults(run.settings);
+    run.state.picturePackPath = ost::LauncherFolder("ostdata.bin");
+    run.state.mapPackPresent = true;
+    run.settings.SinglePlayerChoice = 1;
+    run.settings.Resolution = 2;
+    run.settings.GammaStep = 12;
+
+    std::unique_ptr<QWidget> window;
+    if (which == "main" || which == "main-locked" || which == "main-software") {
+        if (which == "main-locked")
+            run.settings.SetupLock = 1;
+        if (which == "main-software") {
+            run.settings.Renderer = 1;
+            run.settings.ConfigBoost = 1;
+        }
+        window = std::make_unique<ost::OSTfrm>(run.context);
+    } else {
+        std::fprintf(stderr, "launcher_window_gallery: unknown window %s\n", which.c_str());
+        return 2;
+    }
+    dialogs.setOwner(window.get());
+    ost::CentreOnScreen(window.get());
+    window->show();
+    QTimer::singleShot(300, window.get(), [&window] { PrintGeometry(window.get()); });
+    return QApplication::exec();
+}
