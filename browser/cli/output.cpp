@@ -10,7 +10,9 @@
 namespace pellix::cli {
 
 namespace {
+// For the terminal; JSON escapes on its own (jsonString), so it takes the UTF-8 as is.
 std::string display(std::string_view quakeText) { return terminalText(quakeTextToUtf8(quakeText)); }
+std::string utf8(std::string_view quakeText) { return quakeTextToUtf8(quakeText); }
 
 std::string endpointText(const platform::Ipv4Endpoint& ep)
 {
@@ -89,6 +91,10 @@ std::string jsonString(std::string_view utf8)
     std::string out = "\"";
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += char(c);
+            continue;
+        }
         // Bytes that are not UTF-8 (arguments may hold any) would make the document invalid.
         if (const std::size_t length = utf8SequenceAt(utf8, i); length == 0) {
             out += "\\ufffd";
@@ -177,7 +183,7 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered)
     out << "{\"address\":" << jsonString(server.addressLabel(true, false))
         << ",\"game\":" << jsonString(gameName(server.kind)) << ",\"responded\":" << (answered ? "true" : "false");
     if (answered) {
-        out << ",\"name\":" << jsonString(display(server.name)) << ",\"map\":" << jsonString(display(server.map))
+        out << ",\"name\":" << jsonString(utf8(server.name)) << ",\"map\":" << jsonString(utf8(server.map))
             << ",\"players\":" << server.players << ",\"maxPlayers\":" << server.maxPlayers
             << ",\"ping\":" << server.ping;
         if (server.kind == kQuake || server.kind == kHexen2)
@@ -185,17 +191,16 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered)
         out << ",\"rules\":{";
         bool first = true;
         for (const auto& [name, value] : server.rules) {
-            out << (first ? "" : ",") << jsonString(display(name)) << ":" << jsonString(display(value));
+            out << (first ? "" : ",") << jsonString(utf8(name)) << ":" << jsonString(utf8(value));
             first = false;
         }
         out << "},\"playerList\":[";
         first = true;
         for (const auto& p : server.playerList) {
-            out << (first ? "" : ",") << "{\"number\":" << p->number << ",\"name\":" << jsonString(display(p->name))
+            out << (first ? "" : ",") << "{\"number\":" << p->number << ",\"name\":" << jsonString(utf8(p->name))
                 << ",\"frags\":" << p->frags << ",\"connectTime\":" << p->connectTime << ",\"ping\":" << p->ping
                 << ",\"topColor\":" << p->topColor << ",\"bottomColor\":" << p->bottomColor
-                << ",\"skin\":" << jsonString(display(p->skin)) << ",\"address\":" << jsonString(display(p->address))
-                << "}";
+                << ",\"skin\":" << jsonString(utf8(p->skin)) << ",\"address\":" << jsonString(utf8(p->address)) << "}";
             first = false;
         }
         out << "]";

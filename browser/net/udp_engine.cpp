@@ -45,9 +45,15 @@ void UdpEngine::receiverLoop()
                 ++dropped_;
             }
             queue_.push_back(std::move(record));
+            // Records come back from the user thread: no allocation per datagram.
+            if (!spare_.empty()) {
+                record = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
         arrivals_.notify_one();
-        record = std::make_unique<Datagram>();
+        if (!record)
+            record = std::make_unique<Datagram>();
     }
 }
 
@@ -128,7 +134,16 @@ int UdpEngine::waitDatagramUntil(Datagram& out, Clock::time_point end)
     }
     if (!woken)
         return 0;
-    out = *queue_.front();
+    // Only the stored bytes are copied; the record goes back to the receiver.
+    Datagram& head = *queue_.front();
+    out.sourceAddress = head.sourceAddress;
+    out.sendTime = head.sendTime;
+    out.receiveTime = head.receiveTime;
+    out.length = head.length;
+    out.sourcePort = head.sourcePort;
+    std::memcpy(out.payload.data(), head.payload.data(), head.length);
+    if (spare_.size() < kMaxSpare)
+        spare_.push_back(std::move(queue_.front()));
     queue_.pop_front();
     return 1;
 }
@@ -136,6 +151,9 @@ int UdpEngine::waitDatagramUntil(Datagram& out, Clock::time_point end)
 void UdpEngine::flush()
 {
     std::lock_guard lock(queueLock_);
+    for (auto& record : queue_)
+        if (spare_.size() < kMaxSpare)
+            spare_.push_back(std::move(record));
     queue_.clear();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "platform/udp.h"
 
@@ -50,6 +51,8 @@ public:
     // Datagrams kept while nobody takes them (a player step expects at most 255 replies);
     // when a flood fills the queue the oldest are dropped, so memory stays bounded.
     static constexpr std::size_t kMaxQueued = 1024;
+    // Taken records kept for the receiver to reuse.
+    static constexpr std::size_t kMaxSpare = 64;
 
     UdpEngine() = default;
     ~UdpEngine();
@@ -117,6 +120,7 @@ private:
     mutable std::mutex queueLock_;
     std::condition_variable arrivals_;  // signalled per datagram and on stop
     std::deque<std::unique_ptr<Datagram>> queue_;
+    std::vector<std::unique_ptr<Datagram>> spare_;
     bool stopSignal_ = false;  // guarded by queueLock_
     std::size_t dropped_ = 0;  // guarded by queueLock_
 };
