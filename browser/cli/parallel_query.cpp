@@ -8,6 +8,7 @@
 #include "browser/doc/refresh_worker.h"
 #include "browser/doc/tree_item.h"
 #include "browser/model/cq_server.h"
+#include "browser/net/game_query.h"
 
 namespace pellix::cli {
 
@@ -89,6 +90,18 @@ std::vector<HostResult> queryServers(const std::vector<CQServer*>& servers, int 
 {
     if (servers.empty())
         return {};
+    if (servers.size() == 1) {
+        // One host: the calling thread does what a worker would, without starting one.
+        UdpEngine engine;
+        engine.setAttempts(attempts);
+        engine.setWait(waitMs);
+        engine.open();
+        CQServer& server = *servers[0];
+        if (queryServer(engine, server, true, true) == 0)
+            server.markNoResponse();
+        server.queried = true;
+        return {HostResult{engine.deadlineReached()}};
+    }
     auto items = std::make_unique<TreeItem[]>(servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
         items[i].itemKind = ItemKind::Server;
