@@ -14,8 +14,9 @@ struct HostResult {
 };
 
 // Queries every server (rules and players too) with min(threads, servers) workers whose
-// engines use attempts and waitMs; returns when all are done, one result per server in
-// the same order. A server that did not answer is marked "No Response" as a refresh does.
+// engines use attempts and waitMs (a single server is asked on the calling thread, as a
+// worker would); returns when all are done, one result per server in the same order. A
+// server that did not answer is marked "No Response" as a refresh does.
 std::vector<HostResult> queryServers(const std::vector<CQServer*>& servers, int threads, int attempts, int waitMs);
 
 }  // namespace pellix::cli
