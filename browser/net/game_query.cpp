@@ -124,15 +124,19 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server)
             if (!missing[i])
                 continue;
             auto request = buildPlayerRequest(static_cast<std::uint8_t>(i));
-            if (!engine.send(to, request.data(), request.size()))
+            if (!engine.send(to, request.data(), request.size())) {
+                dropMissingPlayers(server, missing);
                 return engine.stopped() ? -1 : 0;
+            }
         }
         // Each pass waits one wait from its sends, however many other datagrams come.
         const auto passEnd = engine.waitEnd();
         for (;;) {
             int got = engine.waitDatagramUntil(reply, passEnd);
-            if (got < 0)
+            if (got < 0) {
+                dropMissingPlayers(server, missing);
                 return -1;
+            }
             if (got == 0)
                 break;
             if (reply.sourceAddress != to.address || controlReplyCode(reply.bytes()) != kCcRepPlayerInfo)

@@ -199,6 +199,24 @@ TEST(GameQuery, MissingPlayerFailsTheStepAfterEveryPass)
     EXPECT_EQ(q.server->players, 3);  // the count is the server's own
 }
 
+// A stop during the player step leaves no blank players behind either.
+TEST(GameQuery, StopDuringThePlayerStepLeavesNoBlankPlayers)
+{
+    FakeServerConfig c = netQuake();
+    c.behaviour.silentPlayers = {0, 2};
+    Query q(c, kQuake, 3, 2000);
+    std::thread stopper([&] {
+        // Bounded wait until the player requests have gone out, then stop.
+        for (int i = 0; i < 200 && q.peer.requestsOf(0x03) < 3; ++i)
+            std::this_thread::sleep_for(milliseconds(5));
+        std::this_thread::sleep_for(milliseconds(50));
+        q.engine.stop();
+    });
+    EXPECT_EQ(q.run(), -1);
+    stopper.join();
+    EXPECT_EQ(q.playerNames(), (std::vector<std::string>{"\x12two"}));
+}
+
 TEST(GameQuery, DuplicatedAndLateRepliesDoNotConfuseThePlayerStep)
 {
     FakeServerConfig c = netQuake();
