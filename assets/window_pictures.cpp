@@ -99,6 +99,108 @@ QImage icon()
     return img;
 }
 
+// One glyph of the console character set, 20 x 20 on black: codes 32..126 are the
+// printable characters, 0..31 and 127 the console's symbols (bars, brackets, gold digits,
+// slider pieces, arrows); 128..255 repeat 0..127 in the second (brown-gold) colour.
+void drawGlyph(QPainter& p, const QRect& cell, int code)
+{
+    const int base = code & 127;
+    const bool second = code >= 128;
+    const QColor ink = second ? QColor(196, 128, 56) : QColor(224, 220, 208);
+    const QColor gold(232, 184, 48);
+    p.fillRect(cell, Qt::black);
+    p.save();
+    p.translate(cell.topLeft());
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(17);
+    mono.setBold(true);
+    p.setFont(mono);
+    const QRect box(0, 0, 20, 20);
+    auto text = [&](const QString& t, const QColor& colour) {
+        p.setPen(colour);
+        p.drawText(box, Qt::AlignCenter, t);
+    };
+    if (base >= 32 && base <= 126) {
+        if (base != 32)
+            text(QString(QChar(base)), ink);
+    } else if (base >= 18 && base <= 27) {
+        text(QString(QChar('0' + base - 18)), second ? ink : gold);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        switch (base) {
+        case 16:
+            text(QStringLiteral("["), second ? ink : gold);
+            break;
+        case 17:
+            text(QStringLiteral("]"), second ? ink : gold);
+            break;
+        case 28:
+        case 5:
+        case 14:
+        case 15:
+            p.drawEllipse(QPoint(10, 10), base == 28 ? 2 : 3, base == 28 ? 2 : 3);
+            break;
+        case 29:  // slider: left end, middle, right end
+            p.drawRect(3, 7, 17, 6);
+            p.drawRect(3, 4, 3, 12);
+            break;
+        case 30:
+            p.drawRect(0, 7, 20, 6);
+            break;
+        case 31:
+            p.drawRect(0, 7, 17, 6);
+            p.drawRect(14, 4, 3, 12);
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:  // box corners
+            p.drawRect(base % 2 ? 2 : 10, base <= 2 ? 2 : 10, 8, 3);
+            p.drawRect(base % 2 ? 2 : 15, base <= 2 ? 2 : 10, 3, 8);
+            break;
+        case 127:
+        case 13:  // arrows
+        case 6:
+        case 7: {
+            QPolygon arrow;
+            if (base == 127 || base == 6)
+                arrow << QPoint(3, 10) << QPoint(15, 3) << QPoint(15, 17);
+            else
+                arrow << QPoint(17, 10) << QPoint(5, 3) << QPoint(5, 17);
+            p.drawPolygon(arrow);
+            break;
+        }
+        case 12:
+            p.drawPolygon(QPolygon() << QPoint(10, 2) << QPoint(18, 10) << QPoint(10, 18) << QPoint(2, 10));
+            break;
+        case 0:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        default:
+            p.setBrush(Qt::NoBrush);
+            p.setPen(ink);
+            p.drawRect(base % 2 ? 6 : 4, base % 2 ? 6 : 4, base % 2 ? 7 : 11, base % 2 ? 7 : 11);
+            break;
+        }
+    }
+    p.restore();
+}
+
+// The 256 glyphs as one 320 x 320 picture: code k at column k % 16, row k / 16.
+QImage glyphs()
+{
+    QImage img(320, 320, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    for (int code = 0; code < 256; ++code)
+        drawGlyph(p, QRect((code % 16) * 20, (code / 16) * 20, 20, 20), code);
+    return img;
+}
+
 }  // namespace
 
 std::vector<WindowPicture> drawWindowPictures()
@@ -111,6 +213,7 @@ std::vector<WindowPicture> drawWindowPictures()
         {QStringLiteral("title_diagnostics.png"), titleBand(584, QStringLiteral("Diagnostics"))},
         {QStringLiteral("marker.png"), marker()},
         {QStringLiteral("icon.png"), icon()},
+        {QStringLiteral("glyphs.png"), glyphs()},
     };
 }
 

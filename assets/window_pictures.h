@@ -1,5 +1,6 @@
 // The pictures of the launcher's windows that are not in the picture pack: the title
-// bands of each window, the single-player marker and the application icon. Drawn with
+// bands of each window, the single-player marker, the application icon and the 256
+// glyphs (20 x 20 pixels each) of the console character set for the name maker. Drawn with
 // QPainter at build time and compiled into the launcher as Qt resources.
 #pragma once
 

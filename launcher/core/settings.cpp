@@ -137,6 +137,15 @@ LauncherSettings DecodeSettings(std::string_view bytes)
     return settings;
 }
 
+std::string CleanPlayerName(std::string_view name)
+{
+    std::string clean;
+    for (const char c : name)
+        if (c != '\0' && c != '"' && c != '\r' && c != '\n')
+            clean += c;
+    return clean;
+}
+
 std::string SettingsFilePath() { return LauncherFolder("settings.rec"); }
 
 bool SettingsFileExists() { return DetectIfAFileExistsTrueFalseAbs(SettingsFilePath()); }
@@ -165,6 +174,11 @@ void LoadSettings(LauncherSettings& settings, Dialogs& dialogs)
         return;
     }
     settings = DecodeSettings(*bytes);
+    // A name from a damaged or foreign record loses what would break its console line;
+    // the zeros of a never-assigned name are left as they are.
+    const std::string_view name = settings.PlayerName.view();
+    if (name.find_first_of("\"\r\n") != std::string_view::npos)
+        settings.PlayerName.assign(CleanPlayerName(name));
     if (settings.FormatVersion != kSettingsFormatVersion) {
         dialogs.messageBox("The " + std::string(kDisplayName) +
                                " settings are in an out-of-date format for a previous version. \\n\\n "

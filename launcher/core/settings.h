@@ -92,6 +92,10 @@ std::int16_t ClampGammaStep(std::int16_t& gammaStep);
 std::string EncodeSettings(const LauncherSettings& settings);
 LauncherSettings DecodeSettings(std::string_view bytes);
 
+// A player name goes into a console command between double quotes: a double quote, CR,
+// LF or NUL in it would end or break that command. name without them.
+std::string CleanPlayerName(std::string_view name);
+
 std::string SettingsFilePath();
 bool SettingsFileExists();
 // The record of a first use.

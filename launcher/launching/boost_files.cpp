@@ -76,7 +76,7 @@ std::string PressSensitivity(int sensitivity)
 
 std::string PlayerNameLine(const LauncherSettings& s)
 {
-    return "Name " + QuoteText(TrimSpaces(RemoveNulls(s.PlayerName.view())));
+    return "Name " + QuoteText(TrimSpaces(CleanPlayerName(s.PlayerName.view())));
 }
 
 void AppendCommonHead(std::vector<std::string>& lines, const LauncherSettings& s)

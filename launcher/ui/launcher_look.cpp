@@ -52,6 +52,7 @@ QFont BodyFont()
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(9.75);
+    font.setBold(false);  // stated, so that a bold window font does not carry over
     return font;
 }
 

@@ -11,6 +11,7 @@
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
 #include "launcher/ui/window_drag.h"
+#include "launcher/ui/window_openers.h"
 #include "launcher/ui/worker_bee.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
             return 0;
         }
         mainWindow = std::make_unique<ost::OSTfrm>(run.context);
+        mainWindow->setOpeners(ost::StandardOpeners(run.context, worker ? &worker->Picture3 : nullptr));
         dialogs.setOwner(mainWindow.get());
         ost::CloseOnTermination(mainWindow.get());
         ost::CentreOnScreen(mainWindow.get());

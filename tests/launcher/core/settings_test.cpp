@@ -142,6 +142,22 @@ TEST_F(SettingsFile, SaveThenLoadIsByteForByte)
     EXPECT_EQ(EncodeSettings(settings), bytes);
 }
 
+TEST_F(SettingsFile, ANameThatWouldBreakItsConsoleLineIsCleanedOnLoad)
+{
+    std::string bytes = RandomRecord(3);
+    bytes.replace(50, 15, std::string("Ab\"c\r\nd\0e\0\0\0\0\0\0", 15));
+    Write(path, bytes);
+    LoadSettings(settings, dialogs);
+    EXPECT_EQ(settings.PlayerName.view(), std::string_view("Abcde          ", 15));
+    EXPECT_EQ(CleanPlayerName(std::string("x\"\0\r\ny", 6)), "xy");
+
+    // A never-assigned name (zeros) is left alone.
+    bytes.replace(50, 15, std::string(15, '\0'));
+    Write(path, bytes);
+    LoadSettings(settings, dialogs);
+    EXPECT_EQ(settings.PlayerName.view(), std::string_view(std::string(15, '\0')));
+}
+
 TEST_F(SettingsFile, WrongFormatVersionResetsAfterTheOutOfDateBoxAndIsWrittenBack)
 {
     std::string bytes = RandomRecord(7);

@@ -84,6 +84,10 @@ TEST_F(GameFolderTest, PlayerNameLine)
     std::copy_n(" Ab\0c", 5, s.PlayerName.bytes.begin());
     EXPECT_TRUE(HasLine(BoostFileText(settings, LaunchKind::SinglePlayer), "Name \"Abc\""));
 
+    // A quote, CR or LF would end the console command or start another.
+    std::copy_n("a\"; quit\r\nb\"  ", 15, s.PlayerName.bytes.begin());
+    EXPECT_TRUE(HasLine(BoostFileText(settings, LaunchKind::Multiplayer), "Name \"a; quitb\""));
+
     s.UseNameMakerName = 0;
     EXPECT_EQ(BoostFileText(settings, LaunchKind::Multiplayer).find("Name "), std::string::npos);
 }

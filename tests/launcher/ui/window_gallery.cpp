@@ -3,13 +3,18 @@
 // once it is on screen and runs until it is closed or killed.
 //
 //   launcher_window_gallery WINDOW GAMEFOLDER
-//   WINDOW: main, main-locked, main-software
+//   WINDOW: main, main-locked, main-software, more, more-locked, boost, boost-locked,
+//           name-maker
 #include "launcher/core/colours.h"
 #include "launcher/core/context.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/settings.h"
+#include "platform/fs.h"
+#include "launcher/ui/boost_window.h"
 #include "launcher/ui/launcher_look.h"
+#include "launcher/ui/more_options.h"
+#include "launcher/ui/name_maker.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
 #include "launcher/ui/window_drag.h"
@@ -55,6 +60,7 @@ int main(int argc, char** argv)
     run.settings.Resolution = 2;
     run.settings.GammaStep = 12;
 
+    std::unique_ptr<ost::OSTfrm> main;
     std::unique_ptr<QWidget> window;
     if (which == "main" || which == "main-locked" || which == "main-software") {
         if (which == "main-locked")
@@ -64,11 +70,26 @@ int main(int argc, char** argv)
             run.settings.ConfigBoost = 1;
         }
         window = std::make_unique<ost::OSTfrm>(run.context);
+    } else if (which == "more" || which == "more-locked") {
+        run.settings.SetupLock = which == "more-locked" ? 1 : 0;
+        platform::writeFile(ost::Id1Folder("config.cfg"), "bind x +jump\r\n");
+        if (which == "more-locked")
+            platform::setReadOnly(ost::Id1Folder("config.cfg"), true);
+        main = std::make_unique<ost::OSTfrm>(run.context);
+        window = std::make_unique<ost::frmMoreOptions>(run.context, *main);
+    } else if (which == "boost" || which == "boost-locked") {
+        run.settings.SetupLock = which == "boost-locked" ? 1 : 0;
+        run.settings.UseNameMakerName = 1;
+        run.settings.PlayerName.assign("\x10Varn\xE5l\x11 Pl\xE1yer");
+        window = std::make_unique<ost::frmBoost>(run.context, nullptr);
+    } else if (which == "name-maker") {
+        window = std::make_unique<ost::frmNameMaker>(15, "\x10Varn\xE5l\x11 Pl", nullptr);
     } else {
         std::fprintf(stderr, "launcher_window_gallery: unknown window %s\n", which.c_str());
         return 2;
     }
     dialogs.setOwner(window.get());
+    window->adjustSize();
     ost::CentreOnScreen(window.get());
     window->show();
     QTimer::singleShot(300, window.get(), [&window] { PrintGeometry(window.get()); });
