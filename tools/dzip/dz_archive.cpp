@@ -1,201 +1,129 @@
 #include "tools/dzip/dz_archive.h"
 
-#include "tools/dzip/dz_codec.h"
-#include "tools/dzip/dz_format.h"
+#include "tools/dzip/archive_format.h"
+#include "tools/dzip/archive_member.h"
 #include "tools/dzip/dz_listing.h"
+#include "tools/dzip/file_util.h"
+#include "tools/dzip/legacy_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <filesystem>
 
 namespace dz {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+namespace fs = std::filesystem;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string errnoText() { return std::strerror(errno); }
-
-mode_t currentUmask()
+std::string lowered(std::string s)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
 }
 
-// Opens a regular file for reading; a folder, device or pipe is refused without
-// blocking on it.
-FilePtr openRegularFile(const std::string& path, std::string& error)
+// The name a file is stored under: its path from the current folder when it lies
+// inside it, otherwise its bare name.
+std::string storedName(const std::string& input)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText();
-        return nullptr;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    const fs::path full = fs::absolute(fs::path(input), ec).lexically_normal();
+    if (!ec && !cwd.empty()) {
+        const fs::path rel = full.lexically_relative(cwd);
+        const std::string text = rel.generic_string();
+        if (!rel.empty() && text != "." && text.rfind("..", 0) != 0)
+            return text;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "not a regular file";
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        error = errnoText();
-        ::close(fd);
-        return nullptr;
-    }
-    return FilePtr(f);
+    return fs::path(input).filename().string();
 }
 
-// A temporary file that is removed unless it was renamed into place.
-class TempFile {
-public:
-    explicit TempFile(std::string pattern) : path_(std::move(pattern)) { fd_ = ::mkstemp(path_.data()); }
-    ~TempFile()
-    {
-        if (file_)
-            std::fclose(file_);
-        else if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_ && fd_ >= 0)
-            ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+// Names that unpack under the current folder and stand unchanged in a listing line,
+// which readers split at "size:" and "packed:" and trim.
+std::string storableNameProblem(const std::string& name)
+{
+    std::string problem = memberPathProblem(name, false);
+    if (!problem.empty())
+        return problem;
+    if (name.size() > kDzMaxNameLength)
+        return "name too long";
+    if (name.find(':') != std::string::npos || name.find('\\') != std::string::npos)
+        return "':' or '\\' in the name";
+    if (name.front() == ' ' || name.back() == ' ')
+        return "spaces around the name";
+    return {};
+}
 
-    bool ok() const { return fd_ >= 0; }
-    std::FILE* stream()
-    {
-        if (!file_ && fd_ >= 0)
-            file_ = ::fdopen(fd_, "wb");
-        return file_;
+std::string versionText(const DzArchive& a) { return std::to_string(a.major) + "." + std::to_string(a.minor); }
+
+// Reads an archive file; legacy is set for an archive of the first format.
+bool readArchive(const std::string& path, std::vector<std::uint8_t>& bytes, bool& legacy, DzParse& parsed)
+{
+    std::string error;
+    if (!readWholeFile(path, kMaxArchiveSize, bytes, error)) {
+        parsed.error = error;
+        return false;
     }
-    // Gives the file normal permissions, flushes it to disk and renames it.
-    bool commit(const std::string& target, std::string& error)
-    {
-        if (std::fflush(file_) != 0 || ::fchmod(fd_, 0666 & ~currentUmask()) != 0 || ::fsync(fd_) != 0) {
-            error = errnoText();
-            return false;
-        }
-        const int rc = std::fclose(file_);
-        file_ = nullptr;
-        fd_ = -1;
-        if (rc != 0) {
-            error = errnoText();
-            ::unlink(path_.c_str());
-            return false;
-        }
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            error = errnoText();
-            ::unlink(path_.c_str());
-            return false;
-        }
-        committed_ = true;
+    legacy = legacy::isLegacyArchive(bytes);
+    if (legacy)
         return true;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
-};
-
-std::string bareName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    parsed = parseDzArchive(bytes);
+    return parsed.ok;
 }
 
-bool writeAll(std::FILE* f, std::span<const std::uint8_t> bytes)
+// Makes the folders of a member path under the current folder; a folder on the way
+// that is a link or a file stops it, so nothing is ever written outside.
+bool makeFolders(const std::string& path, std::string& error)
 {
-    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::size_t pos = 0;
+    while ((pos = path.find('/', pos)) != std::string::npos) {
+        const std::string part = path.substr(0, pos++);
+        struct stat st {};
+        if (::lstat(part.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                error = part + " is not a folder";
+                return false;
+            }
+            continue;
+        }
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create " + part + ": " + errnoText();
+            return false;
+        }
+    }
+    return true;
 }
 
-struct OpenedArchive {
-    FilePtr file;
-    Directory directory;
-};
-
-// Reads and checks the header and member table; the member data is not read.
-std::optional<OpenedArchive> openArchive(const std::string& path, std::string& error)
+bool writeMember(const std::string& name, const std::vector<std::uint8_t>& data, std::uint32_t date, bool overwrite,
+                 bool& exists, std::string& error)
 {
-    OpenedArchive a;
-    a.file = openRegularFile(path, error);
-    if (!a.file)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(::fileno(a.file.get()), &st) != 0 || st.st_size < 0) {
-        error = errnoText();
-        return std::nullopt;
-    }
-    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-    std::uint8_t head[kHeaderSize] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, a.file.get());
-    const HeaderResult h = parseHeader(std::span<const std::uint8_t>(head, got), fileSize);
-    if (!h.ok) {
-        error = h.error;
-        return std::nullopt;
-    }
-    // parseHeader has bounded the table by the file size and a fixed cap.
-    std::vector<std::uint8_t> table(h.header.tableSize);
-    table.resize(std::fread(table.data(), 1, table.size(), a.file.get()));
-    DirectoryResult d = parseTable(table, h.header, fileSize);
-    if (!d.ok) {
-        error = d.error;
-        return std::nullopt;
-    }
-    a.directory = std::move(d.directory);
-    return a;
-}
-
-// Unpacks one member into a temporary file and renames it to the member's name.
-bool extractMember(std::FILE* archive, const Member& m, std::string& error)
-{
-    TempFile temp(".dzip-XXXXXX");
-    std::FILE* out = temp.stream();
-    if (!out) {
+    if (!makeFolders(name, error))
+        return false;
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash);
+    TempFile temp(folder + "/.dzip-XXXXXX");
+    std::FILE* f = temp.stream();
+    if (!f) {
         error = "cannot create a file here: " + errnoText();
         return false;
     }
-    if (::fseeko(archive, static_cast<off_t>(m.dataOffset), SEEK_SET) != 0) {
-        error = "cannot read the archive: " + errnoText();
+    if (!writeAll(f, data)) {
+        error = "cannot write: " + errnoText();
         return false;
     }
-    MemberInflater inflater(m);
-    const ChunkSink sink = [out](std::span<const std::uint8_t> chunk) { return writeAll(out, chunk); };
-    std::vector<std::uint8_t> buffer(kChunk);
-    std::uint64_t left = m.packedSize;
-    while (left > 0) {
-        const std::size_t want = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
-        const std::size_t got = std::fread(buffer.data(), 1, want, archive);
-        if (got != want) {
-            error = "the archive ends early";
-            return false;
-        }
-        if (!inflater.feed(std::span<const std::uint8_t>(buffer.data(), got), sink)) {
-            error = inflater.error();
-            return false;
-        }
-        left -= got;
-    }
-    if (!inflater.finish()) {
-        error = inflater.error();
+    if (!temp.commit(name, error, overwrite, &exists))
         return false;
+    if (date != 0) {
+        const timespec times[2] = {{unpackDate(date), 0}, {unpackDate(date), 0}};
+        ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
-    return temp.commit(m.name, error);
+    return true;
 }
 
 }  // namespace
@@ -203,25 +131,49 @@ bool extractMember(std::FILE* archive, const Member& m, std::string& error)
 int packFiles(const std::vector<std::string>& inputs, const std::string& archivePath, std::ostream& out,
               std::ostream& err)
 {
-    if (inputs.empty() || inputs.size() > kMaxMembers) {
-        err << "dzip: give between 1 and " << kMaxMembers << " files to pack\n";
+    if (inputs.empty() || inputs.size() > kDzMaxMembers) {
+        err << "dzip: give between 1 and " << kDzMaxMembers << " files to pack\n";
         return 1;
     }
-    std::vector<std::string> names;
+    std::vector<PackedMember> members;
+    std::uint64_t offset = kDzHeaderSize;
     for (const std::string& input : inputs) {
-        const std::string name = bareName(input);
-        const std::string problem = memberNameProblem(name);
+        const std::string name = storedName(input);
+        const std::string problem = storableNameProblem(name);
         if (!problem.empty()) {
             err << "dzip: " << printable(input) << ": cannot be stored: " << problem << "\n";
             return 1;
         }
-        for (const std::string& other : names) {
-            if (sameName(name, other)) {
+        for (const PackedMember& other : members) {
+            if (lowered(other.entry.name) == lowered(name)) {
                 err << "dzip: " << printable(name) << ": given twice\n";
                 return 1;
             }
         }
-        names.push_back(name);
+        std::vector<std::uint8_t> file;
+        std::string error;
+        if (!readWholeFile(input, kMaxMemberSize, file, error)) {
+            err << "dzip: " << printable(input) << ": cannot read: " << error << "\n";
+            return 1;
+        }
+        struct stat st {};
+        const std::uint32_t date = ::stat(input.c_str(), &st) == 0 ? packDate(st.st_mtime) : 0;
+        PackedMember m = packMember(name, file, date);
+        m.entry.offset = static_cast<std::uint32_t>(offset);
+        offset += m.data.size();
+        if (offset > kMaxArchiveSize) {
+            err << "dzip: " << printable(archivePath) << ": the archive would be larger than "
+                << (kMaxArchiveSize >> 20) << " MB\n";
+            return 1;
+        }
+        const double saved = file.empty() ? 0.0 : 100.0 - 100.0 * static_cast<double>(m.data.size()) / file.size();
+        char note[64];
+        if (m.entry.type == MemberType::Stored)
+            std::snprintf(note, sizeof note, ": negative compression; storing at 0%%");
+        else
+            std::snprintf(note, sizeof note, " (%.1f%%)", saved);
+        out << "compressing " << printable(name) << note << "\n";
+        members.push_back(std::move(m));
     }
 
     TempFile temp(archivePath + ".XXXXXX");
@@ -230,111 +182,101 @@ int packFiles(const std::vector<std::string>& inputs, const std::string& archive
         err << "dzip: " << printable(archivePath) << ": cannot create: " << errnoText() << "\n";
         return 1;
     }
-    // Room for the header and table, written once the sizes and CRCs are known.
-    const std::vector<std::uint8_t> placeholder(headerAndTableSize(names), 0);
-    if (!writeAll(f, placeholder)) {
-        err << "dzip: " << printable(archivePath) << ": cannot write: " << errnoText() << "\n";
-        return 1;
+    std::vector<DzEntry> entries;
+    bool written =
+        writeAll(f, encodeDzHeader(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(members.size())));
+    for (const PackedMember& m : members) {
+        written = written && writeAll(f, m.data);
+        entries.push_back(m.entry);
     }
-    const ChunkSink sink = [f](std::span<const std::uint8_t> chunk) { return writeAll(f, chunk); };
-
-    std::vector<Member> members;
-    std::vector<std::uint8_t> buffer(kChunk);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        std::string error;
-        FilePtr in = openRegularFile(inputs[i], error);
-        if (!in) {
-            err << "dzip: " << printable(inputs[i]) << ": cannot open: " << error << "\n";
-            return 1;
-        }
-        MemberDeflater deflater;
-        for (;;) {
-            const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
-            if (got > 0 && !deflater.feed(std::span<const std::uint8_t>(buffer.data(), got), sink)) {
-                err << "dzip: " << printable(archivePath) << ": " << deflater.error() << "\n";
-                return 1;
-            }
-            if (got < buffer.size())
-                break;
-        }
-        if (std::ferror(in.get())) {
-            err << "dzip: " << printable(inputs[i]) << ": read error\n";
-            return 1;
-        }
-        if (!deflater.finish(sink)) {
-            err << "dzip: " << printable(archivePath) << ": " << deflater.error() << "\n";
-            return 1;
-        }
-        Member m;
-        m.name = names[i];
-        m.originalSize = deflater.originalSize();
-        m.packedSize = deflater.packedSize();
-        m.crc32 = deflater.crc32();
-        members.push_back(std::move(m));
-    }
-
-    const std::vector<std::uint8_t> head = encodeHeaderAndTable(members);
+    written = written && writeAll(f, encodeDzDirectory(entries));
     std::string error;
-    if (::fseeko(f, 0, SEEK_SET) != 0 || !writeAll(f, head) || !temp.commit(archivePath, error)) {
+    if (!written || !temp.commit(archivePath, error)) {
         err << "dzip: " << printable(archivePath) << ": cannot write: " << (error.empty() ? errnoText() : error)
             << "\n";
         return 1;
     }
-    for (const Member& m : members)
-        out << "packed " << m.name << ": " << m.originalSize << " -> " << m.packedSize << " bytes\n";
     return 0;
 }
 
-int listArchive(const std::string& archivePath, std::ostream& out, std::ostream& err, bool finalLineEnd)
+int listArchive(const std::string& archivePath, std::ostream& out, std::ostream& err)
 {
-    const char* lineEnd = "\r\n";
-    std::string error;
-    std::optional<OpenedArchive> a = openArchive(archivePath, error);
-    std::string problem = error;
-    if (a) {
-        // An archive this program did not make could name a member "../x"; a
-        // listing is trusted to name files in one folder, so such an archive is refused.
-        for (const Member& m : a->directory.members) {
-            const std::string p = memberNameProblem(m.name);
-            if (!p.empty()) {
-                problem = "member \"" + printable(m.name) + "\": " + p;
+    std::vector<std::uint8_t> bytes;
+    bool legacy = false;
+    DzParse parsed;
+    const bool read = readArchive(archivePath, bytes, legacy, parsed);
+    if (read && legacy)
+        return legacy::listArchive(archivePath, out, err);
+    if (read) {
+        // A listing is read line by line: a name that would break its line is refused.
+        for (const DzEntry& e : parsed.archive.entries) {
+            if (std::any_of(e.name.begin(), e.name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+                parsed.error = "a member name holds control characters";
                 break;
             }
         }
     }
-    if (!problem.empty()) {
-        out << notValidLine(archivePath) << (finalLineEnd ? lineEnd : "");
-        err << "dzip: " << printable(archivePath) << ": " << problem << "\n";
+    if (!read || !parsed.error.empty()) {
+        out << notValidLine(archivePath) << "\n";
+        err << "dzip: " << printable(archivePath) << ": " << parsed.error << "\n";
         return 1;
     }
-    const std::vector<std::string> lines = listingLines(archivePath, a->directory);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        out << lines[i] << (i + 1 < lines.size() || finalLineEnd ? lineEnd : "");
+    std::vector<ListedMember> listed;
+    for (const DzEntry& e : parsed.archive.entries)
+        listed.push_back({e.name, e.type == MemberType::Folder, e.originalSize, e.packedSize, e.date});
+    for (const std::string& line : listingLines(archivePath, versionText(parsed.archive), listed))
+        out << line << "\n";
     return 0;
 }
 
-int extractArchive(const std::string& archivePath, std::ostream& out, std::ostream& err)
+int extractArchive(const std::string& archivePath, bool overwrite, std::ostream& out, std::ostream& err)
 {
-    std::string error;
-    std::optional<OpenedArchive> a = openArchive(archivePath, error);
-    if (!a) {
-        err << "dzip: " << printable(archivePath) << std::string(kNotValidSuffix) << ": " << error << "\n";
+    std::vector<std::uint8_t> bytes;
+    bool legacy = false;
+    DzParse parsed;
+    if (!readArchive(archivePath, bytes, legacy, parsed)) {
+        err << "dzip: " << printable(archivePath) << std::string(kNotValidSuffix) << ": " << parsed.error << "\n";
         return 1;
     }
+    if (legacy)
+        return legacy::extractArchive(archivePath, overwrite, out, err);
+    out << printable(archivePath) << " created using v" << versionText(parsed.archive) << "\n";
     int rc = 0;
-    for (const Member& m : a->directory.members) {
-        const std::string problem = memberNameProblem(m.name);
+    for (const DzEntry& e : parsed.archive.entries) {
+        const bool folder = e.type == MemberType::Folder;
+        const std::string problem = memberPathProblem(e.name, folder);
         if (!problem.empty()) {
-            err << "dzip: skipped member \"" << printable(m.name) << "\": " << problem << "\n";
+            err << "dzip: skipped member \"" << printable(e.name) << "\": " << problem << "\n";
             rc = 1;
             continue;
         }
-        if (!extractMember(a->file.get(), m, error)) {
-            err << "dzip: " << m.name << ": " << error << "; not extracted\n";
+        std::string error;
+        if (folder) {
+            std::string path = e.name;
+            if (path.back() != '/')
+                path += '/';
+            if (!makeFolders(path, error)) {
+                err << "dzip: " << printable(e.name) << ": " << error << "\n";
+                rc = 1;
+            }
+            continue;
+        }
+        UnpackResult u = unpackMember(bytes, e);
+        if (!u.ok) {
+            err << "dzip: " << printable(e.name) << ": " << u.error << "; not extracted\n";
             rc = 1;
             continue;
         }
-        out << "extracted " << m.name << " (" << m.originalSize << " bytes)\n";
+        bool exists = false;
+        if (!writeMember(e.name, u.data, e.date, overwrite, exists, error)) {
+            if (exists)
+                err << "dzip: " << printable(e.name) << " exists; will not overwrite (-f overwrites)\n";
+            else
+                err << "dzip: " << printable(e.name) << ": " << error << "; not extracted\n";
+            rc = 1;
+            continue;
+        }
+        out << "extracting " << printable(e.name) << "\n";
     }
     return rc;
 }

@@ -1,5 +1,5 @@
-// The dz archive layout (all integers little-endian):
-//
+// The archive layout of this program's first versions, still read (legacy_archive.h)
+// (all integers little-endian):
 //   header, 24 bytes
 //     0  8  magic "DZIP" CR LF 0x1A 0x00 (the CR LF and ^Z catch text-mode damage)
 //     8  2  format version, 1

@@ -1,15 +1,11 @@
 #include "tools/dzip/dz_listing.h"
 
+#include "tools/dzip/archive_format.h"
+
 #include <cinttypes>
 #include <cstdio>
 
 namespace dz {
-
-namespace {
-
-std::string countText(std::size_t n) { return std::to_string(n) + (n == 1 ? " member" : " members"); }
-
-}  // namespace
 
 std::string printable(std::string_view text)
 {
@@ -22,27 +18,25 @@ std::string printable(std::string_view text)
     return out;
 }
 
-std::vector<std::string> listingLines(std::string_view archiveName, const Directory& directory)
+std::vector<std::string> listingLines(std::string_view archiveName, std::string_view version,
+                                      const std::vector<ListedMember>& members)
 {
     std::vector<std::string> lines;
-    lines.push_back("Archive: " + printable(archiveName) + " (" + countText(directory.members.size()) + ")");
-    std::uint64_t packed = 0;
-    std::uint64_t size = 0;
-    for (const Member& m : directory.members) {
-        std::string line = printable(m.name);
-        if (line.size() < kNameField)
-            line.append(kNameField - line.size(), ' ');
-        char fields[128];
-        std::snprintf(fields, sizeof fields, " packed: %11" PRIu64 "  size: %11" PRIu64 "  crc32: %08" PRIx32,
-                      m.packedSize, m.originalSize, m.crc32);
-        line += fields;
-        lines.push_back(std::move(line));
-        packed += m.packedSize;
-        size += m.originalSize;
+    lines.push_back("contents of " + printable(archiveName) + ", created using version " + std::string(version) + ":");
+    for (const ListedMember& m : members) {
+        if (m.folder) {
+            lines.push_back(" " + printable(m.name));
+            continue;
+        }
+        char fields[160];
+        std::snprintf(fields, sizeof fields, " size: %-8" PRIu64 " packed: %-8" PRIu64 " %s", m.originalSize,
+                      m.packedSize, dateText(m.date).c_str());
+        std::string name = printable(m.name);
+        if (name.size() < 18)
+            name.append(18 - name.size(), ' ');
+        lines.push_back(" " + name + fields);
     }
-    lines.push_back(std::string(84, '-'));
-    lines.push_back("total: " + countText(directory.members.size()) + ", " + std::to_string(packed) +
-                    " bytes packed, " + std::to_string(size) + " bytes unpacked");
+    lines.emplace_back();
     return lines;
 }
 

@@ -1,18 +1,19 @@
-// The text of `dzip -l`. Lines are separated by CR LF. Line 0 is a heading, then
-// one line per member, then two footer lines:
+// The text of `dzip -l`: a heading, one line per member, an empty line; each line
+// ends in a line feed.
 //
-//   Archive: demo.dz (1 member)
-//   demo.dem                         packed:       12345  size:       67890  crc32: 1a2b3c4d
-//   ------------------------------------------------------------------------------------
-//   total: 1 member, 12345 bytes packed, 67890 bytes unpacked
+//   contents of demo.dz, created using version 3.2:
+//    match.dem          size: 54078    packed: 3618     01.05.2024 12:34:56
+//    sub/
 //
-// The name field is padded to 32 characters and followed by a space, so "packed:"
-// always starts after the 33rd character, whatever the name's length. Neither the
-// heading nor the footer contains "packed:" or "size:".
+// A member line is a space, the name padded to 18 characters, a space, "size:",
+// the original size padded to 8, a space, "packed:", the packed size padded to 8,
+// a space and the date. A longer name pushes the rest right by its length, so
+// "packed:" never starts before the 36th character. A folder entry is a space and
+// its name. Anything that is not a readable archive lists as the one line
+// "NAME is not a valid dz file".
 #pragma once
 
-#include "tools/dzip/dz_format.h"
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,18 @@
 namespace dz {
 
 inline constexpr std::string_view kNotValidSuffix = " is not a valid dz file";
-inline constexpr std::size_t kNameField = 32;
 
-// The lines of a listing, without line ends.
-std::vector<std::string> listingLines(std::string_view archiveName, const Directory& directory);
+struct ListedMember {
+    std::string name;
+    bool folder = false;
+    std::uint64_t originalSize = 0;
+    std::uint64_t packedSize = 0;
+    std::uint32_t date = 0;  // packed as in the archive's directory
+};
+
+// The lines of a listing, without line ends (the last one is the empty line).
+std::vector<std::string> listingLines(std::string_view archiveName, std::string_view version,
+                                      const std::vector<ListedMember>& members);
 
 // The one-line answer for anything that is not a readable dz archive.
 std::string notValidLine(std::string_view archiveName);

@@ -1,11 +1,10 @@
-// dzip: packs demo files into dz archives, lists them and unpacks them.
+// dzip: packs demos and other files into dz archives, lists them and unpacks them.
 //
-//   dzip FILE... -o ARCHIVE   pack the files (stored under their bare names)
+//   dzip FILE... -o ARCHIVE   pack the files
 //   dzip -l ARCHIVE           list the members
-//   dzip -x ARCHIVE           unpack every member into the current folder
+//   dzip -x [-f] ARCHIVE      unpack every member under the current folder;
+//                             existing files are kept unless -f is given
 #include "tools/dzip/dz_archive.h"
-
-#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -15,7 +14,8 @@ namespace {
 
 constexpr const char* kUsage = "usage: dzip FILE... -o ARCHIVE   pack files into a new archive\n"
                                "       dzip -l ARCHIVE           list the members of an archive\n"
-                               "       dzip -x ARCHIVE           unpack an archive into the current folder\n";
+                               "       dzip -x [-f] ARCHIVE      unpack an archive into the current folder\n"
+                               "                                 (-f overwrites existing files)\n";
 
 int usageError(const std::string& message)
 {
@@ -32,36 +32,40 @@ int main(int argc, char** argv)
         std::cout << kUsage;
         return 0;
     }
-    if (!args.empty() && (args[0] == "-l" || args[0] == "-x")) {
-        if (args.size() != 2)
-            return usageError(args[0] + " takes exactly one archive");
-        if (args[0] == "-l") {
-            // A trailing line end only for a person at a terminal: a redirected
-            // listing ends with its last footer line, so readers that split at CR LF
-            // find no empty line after the footer.
-            return dz::listArchive(args[1], std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
-        }
-        return dz::extractArchive(args[1], std::cout, std::cerr);
-    }
-
-    std::vector<std::string> inputs;
+    char mode = 0;  // 'l', 'x' or 'o'
+    bool overwrite = false;
     std::string archive;
+    std::vector<std::string> names;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && a == "-o") {
-            if (i + 1 >= args.size() || !archive.empty())
-                return usageError("-o takes one archive name");
-            archive = args[++i];
+        } else if (!optionsEnded && (a == "-l" || a == "-x" || a == "-o")) {
+            if (mode != 0)
+                return usageError("conflicting switches");
+            mode = a[1];
+            if (a == "-o") {
+                if (i + 1 >= args.size())
+                    return usageError("-o takes one archive name");
+                archive = args[++i];
+            }
+        } else if (!optionsEnded && a == "-f") {
+            overwrite = true;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return usageError("unknown option " + a);
         } else {
-            inputs.push_back(a);
+            names.push_back(a);
         }
     }
-    if (inputs.empty() || archive.empty())
-        return usageError(inputs.empty() ? "no files to pack" : "no archive given (-o ARCHIVE)");
-    return dz::packFiles(inputs, archive, std::cout, std::cerr);
+    if (mode == 'l' || mode == 'x') {
+        if (names.size() != 1)
+            return usageError(std::string("-") + mode + " takes exactly one archive");
+        if (mode == 'l')
+            return dz::listArchive(names[0], std::cout, std::cerr);
+        return dz::extractArchive(names[0], overwrite, std::cout, std::cerr);
+    }
+    if (names.empty() || archive.empty())
+        return usageError(names.empty() ? "no files to pack" : "no archive given (-o ARCHIVE)");
+    return dz::packFiles(names, archive, std::cout, std::cerr);
 }

@@ -1,5 +1,10 @@
-// libFuzzer entry: any bytes as a dz archive, parsed and fully unpacked in memory.
+// libFuzzer entry: any bytes as an archive. Both readers see them: the dz reader
+// parses the directory and unpacks every member (inflating, decoding demos,
+// checking sizes and check values), the first format's reader checks its table
+// and members.
 #include "platform/byte_stream.h"
+#include "tools/dzip/archive_format.h"
+#include "tools/dzip/archive_member.h"
 #include "tools/dzip/dz_codec.h"
 #include "tools/dzip/dz_format.h"
 
@@ -10,13 +15,28 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+void unpackDz(std::span<const std::uint8_t> input)
+{
+    const dz::DzParse parsed = dz::parseDzArchive(input);
+    if (!parsed.ok)
+        return;
+    for (const dz::DzEntry& e : parsed.archive.entries)
+        if (e.type != dz::MemberType::Folder)
+            (void)dz::unpackMember(input, e);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
+    unpackDz(input);
     (void)dz::checkArchive(input);
 
-    // Once more with the table CRC made right, so that mutations also reach the
-    // table checks and the inflater instead of stopping at the CRC.
+    // Once more with the first format's table CRC made right, so that mutations also
+    // reach its table checks and the inflater instead of stopping at the CRC.
     if (size < dz::kHeaderSize)
         return 0;
     platform::ByteReader head(input.subspan(16, 4));

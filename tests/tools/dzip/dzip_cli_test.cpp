@@ -93,8 +93,7 @@ TEST_F(DzipCli, ListingKeepsPackedColumnForShortAndLongNames)
         expected.push_back(n);
     }
     EXPECT_EQ(parsed.names, expected);
-    EXPECT_EQ(list.out.substr(list.out.size() - 2).find('\n'), std::string::npos)
-        << "a redirected listing ends with its last footer line";
+    EXPECT_TRUE(list.out.ends_with("\n\n")) << "the listing ends with an empty line";
 
     ASSERT_EQ(runDzip({"-x", (src_ / "many.dz").string()}, out_).exitCode, 0);
     for (const std::string& n : names)
@@ -113,7 +112,7 @@ TEST_F(DzipCli, AnythingButAnArchiveListsAsNotValid)
     for (const std::string name : {"notes.txt", "zero.dz", "badmagic.dz", "missing.dz", "folder.dz"}) {
         const RunResult r = runDzip({"-l", name}, src_);
         EXPECT_NE(r.exitCode, 0) << name;
-        EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), name + " is not a valid dz file");
+        EXPECT_EQ(r.out, name + " is not a valid dz file\n");
         EXPECT_FALSE(parseListing(r.out).valid) << name;
         EXPECT_FALSE(r.err.empty()) << name;
 
@@ -237,7 +236,7 @@ TEST_F(DzipCli, PackRefusesNamesTheListingCannotCarry)
     writeFile(src_ / "sub" / "twice.dem", {2});
 
     for (const std::vector<std::string>& inputs : std::vector<std::vector<std::string>>{
-             {"a:b.dem"}, {"line\nbreak.dem"}, {"Twice.dem", "sub/twice.dem"}, {"sub"}}) {
+             {"a:b.dem"}, {"line\nbreak.dem"}, {"Twice.dem", "./twice.dem"}, {"sub"}}) {
         std::vector<std::string> args = inputs;
         args.insert(args.end(), {"-o", "out.dz"});
         const RunResult r = runDzip(args, src_);

@@ -217,25 +217,20 @@ TEST(DzCodec, DataAfterTheStreamEndIsRefused)
 
 TEST(DzListing, NamesStartThePackedColumnLate)
 {
-    dz::Directory d;
-    for (std::size_t len : {1u, 31u, 32u, 33u, 255u}) {
-        dz::Member m;
-        m.name = std::string(len, 'n');
-        m.packedSize = 12;
-        m.originalSize = 34;
-        d.members.push_back(m);
-    }
-    const std::vector<std::string> lines = dz::listingLines("x.dz", d);
-    ASSERT_EQ(lines.size(), d.members.size() + 3);
-    for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+    std::vector<dz::ListedMember> members;
+    for (std::size_t len : {1u, 17u, 18u, 19u, 33u, 255u})
+        members.push_back({std::string(len, 'n'), false, 34, 12, 0x5881645c});
+    const std::vector<std::string> lines = dz::listingLines("x.dz", "3.2", members);
+    ASSERT_EQ(lines.size(), members.size() + 2);
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::size_t at = lines[i].find("packed:");
-        EXPECT_GE(at, 33u) << lines[i];
-        EXPECT_EQ(lines[i].substr(0, at).find_last_not_of(' ') + 1, d.members[i - 1].name.size());
+        EXPECT_GE(at, 35u) << lines[i];
+        const std::size_t size = lines[i].find("size:");
+        EXPECT_EQ(lines[i].substr(0, size).find_last_not_of(' '), members[i - 1].name.size()) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with(" 01.05.2024 12:34:56")) << lines[i];
     }
-    for (std::size_t i : {std::size_t{0}, lines.size() - 2, lines.size() - 1}) {
-        EXPECT_EQ(lines[i].find("packed:"), std::string::npos) << lines[i];
-        EXPECT_EQ(lines[i].find("size:"), std::string::npos) << lines[i];
-    }
+    EXPECT_EQ(lines.front(), "contents of x.dz, created using version 3.2:");
+    EXPECT_EQ(lines.back(), "");
 }
 
 }  // namespace

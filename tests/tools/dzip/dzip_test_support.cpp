@@ -119,14 +119,18 @@ std::vector<std::string> folderEntries(const fs::path& folder)
 
 ParsedListing parseListing(const std::string& text)
 {
+    // Lines end in LF or CR LF.
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t crlf = text.find("\r\n", start);
-        lines.push_back(text.substr(start, crlf == std::string::npos ? std::string::npos : crlf - start));
-        if (crlf == std::string::npos)
+        const std::size_t lf = text.find('\n', start);
+        std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        if (lf == std::string::npos)
             break;
-        start = crlf + 2;
+        start = lf + 1;
     }
     ParsedListing r;
     if (lines.size() < 4 || lines[0].find("is not a valid dz file") != std::string::npos)

@@ -43,7 +43,7 @@ void writeFile(const fs::path& p, const Bytes& bytes);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> folderEntries(const fs::path& folder);
 
-// The launcher's reading of a listing: lines split at CR LF; invalid when there are
+// The launcher's reading of a listing: lines split at LF (a CR before it dropped); invalid when there are
 // fewer than four lines or line 0 says "is not a valid dz file"; lines 1..U-2 are
 // members, each with "packed:" at or after the 33rd character; the name is the text
 // before "packed:", then before "size:", trimmed and lower-cased.

@@ -1,0 +1,403 @@
+// The dz archive format against archives written by Dzip 3.2 (tests/tools/dzip/fixtures):
+// reading, listing and unpacking them, the demo encoding, and hostile archives.
+#include "tests/tools/dzip/dzip_test_support.h"
+#include "tools/dzip/archive_format.h"
+#include "tools/dzip/archive_member.h"
+#include "tools/dzip/demo_decoder.h"
+#include "tools/dzip/demo_encoder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace dztest;
+
+namespace {
+
+const fs::path kFixtures = DZIP_FIXTURES;
+
+Bytes fixture(const std::string& name) { return readFile(kFixtures / name); }
+
+void setU32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The demo encoding inside one.dz: its member's zlib stream inflated.
+Bytes dzipEncodingOfMatch()
+{
+    const Bytes one = fixture("one.dz");
+    Bytes encoded(15809);
+    uLongf n = encoded.size();
+    EXPECT_EQ(uncompress(encoded.data(), &n, one.data() + 12, 3618), Z_OK);
+    encoded.resize(n);
+    return encoded;
+}
+
+// An archive held in memory around members made by packMember.
+Bytes buildDz(std::vector<dz::PackedMember> members)
+{
+    Bytes data;
+    std::vector<dz::DzEntry> entries;
+    for (dz::PackedMember& m : members) {
+        m.entry.offset = static_cast<std::uint32_t>(dz::kDzHeaderSize + data.size());
+        data.insert(data.end(), m.data.begin(), m.data.end());
+        entries.push_back(m.entry);
+    }
+    Bytes out = dz::encodeDzHeader(static_cast<std::uint32_t>(dz::kDzHeaderSize + data.size()),
+                                   static_cast<std::uint32_t>(entries.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    const Bytes dir = dz::encodeDzDirectory(entries);
+    out.insert(out.end(), dir.begin(), dir.end());
+    return out;
+}
+
+dz::PackedMember folderEntry(const std::string& name)
+{
+    dz::PackedMember m;
+    m.entry.name = name;
+    m.entry.type = dz::MemberType::Folder;
+    return m;
+}
+
+dz::PackedMember fileEntry(const std::string& name, const std::string& text)
+{
+    const Bytes b(text.begin(), text.end());
+    dz::PackedMember m = dz::packMember("plain.txt", b, 0);
+    m.entry.name = name;
+    return m;
+}
+
+// Unpacks a packed member through a minimal archive around it.
+dz::UnpackResult roundTrip(const std::string& name, const Bytes& file)
+{
+    const Bytes archive = buildDz({dz::packMember(name, file, 0)});
+    const dz::DzParse parsed = dz::parseDzArchive(archive);
+    if (!parsed.ok)
+        return {false, {}, parsed.error};
+    return dz::unpackMember(archive, parsed.archive.entries.at(0));
+}
+
+struct FixtureCase {
+    const char* archive;
+    std::vector<std::string> members;
+    std::vector<std::time_t> times;
+};
+
+class DzFixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(DzFixtures, UnpackGivesTheOriginals)
+{
+    const FixtureCase& c = GetParam();
+    const Bytes archive = fixture(c.archive);
+    const dz::DzParse parsed = dz::parseDzArchive(archive);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.archive.major, 3);
+    EXPECT_EQ(parsed.archive.minor, 2);
+    ASSERT_EQ(parsed.archive.entries.size(), c.members.size());
+    for (std::size_t i = 0; i < c.members.size(); ++i) {
+        const dz::DzEntry& e = parsed.archive.entries[i];
+        EXPECT_EQ(e.name, c.members[i]);
+        const dz::UnpackResult u = dz::unpackMember(archive, e);
+        ASSERT_TRUE(u.ok) << e.name << ": " << u.error;
+        EXPECT_TRUE(u.data == fixture(c.members[i])) << e.name;
+    }
+}
+
+TEST_P(DzFixtures, ListingIsDzipsOwnAndReadsAsTheLauncherReadsIt)
+{
+    const FixtureCase& c = GetParam();
+    TempFolder work;
+    fs::copy_file(kFixtures / c.archive, work.path() / c.archive);
+    const RunResult r = runDzip({"-l", c.archive}, work.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes expected = fixture(std::string(c.archive).replace(std::string(c.archive).find(".dz"), 3, ".list.txt"));
+    EXPECT_EQ(r.out, std::string(expected.begin(), expected.end()));
+    const ParsedListing parsed = parseListing(r.out);
+    EXPECT_TRUE(parsed.valid);
+    EXPECT_FALSE(parsed.malformedLine);
+    EXPECT_EQ(parsed.names, c.members);
+}
+
+TEST_P(DzFixtures, UnpackingRecreatesFilesWithTheirTimes)
+{
+    const FixtureCase& c = GetParam();
+    ::setenv("TZ", "UTC", 1);  // the archive keeps local times; these were made in UTC
+    TempFolder work;
+    const RunResult r = runDzip({"-x", (kFixtures / c.archive).string()}, work.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(folderEntries(work.path()).size(), c.members.size());
+    for (std::size_t i = 0; i < c.members.size(); ++i) {
+        EXPECT_TRUE(readFile(work.path() / c.members[i]) == fixture(c.members[i])) << c.members[i];
+        struct stat st {};
+        ASSERT_EQ(::stat((work.path() / c.members[i]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, c.times[i]) << c.members[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dzip32, DzFixtures,
+                         ::testing::Values(FixtureCase{"one.dz", {"match.dem"}, {1714566896}},
+                                           FixtureCase{"two.dz", {"match.dem", "notes.txt"}, {1714566896, 1714636810}},
+                                           FixtureCase{"plain.dz", {"blob.bin"}, {1714780798}}),
+                         [](const auto& info) {
+                             std::string n = info.param.archive;
+                             return n.substr(0, n.find('.'));
+                         });
+
+TEST(DemoEncoding, IsDzipsEncodingOfTheFixture)
+{
+    const std::optional<Bytes> encoded = dz::demo::encodeDemo(fixture("match.dem"));
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_TRUE(*encoded == dzipEncodingOfMatch());
+}
+
+TEST(DemoEncoding, PackedArchivesUnpackAndMatchDzipsLayout)
+{
+    ::setenv("TZ", "UTC", 1);
+    TempFolder work;
+    for (const char* name : {"match.dem", "notes.txt", "blob.bin"})
+        fs::copy_file(kFixtures / name, work.path() / name);
+    const RunResult pack = runDzip({"match.dem", "notes.txt", "blob.bin", "-o", "mine.dz"}, work.path());
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    const Bytes archive = readFile(work.path() / "mine.dz");
+    const dz::DzParse parsed = dz::parseDzArchive(archive);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    ASSERT_EQ(parsed.archive.entries.size(), 3u);
+    EXPECT_EQ(parsed.archive.entries[0].type, dz::MemberType::Demo);
+    EXPECT_EQ(parsed.archive.entries[0].inflatedSize, 15809u);
+    EXPECT_EQ(parsed.archive.entries[1].type, dz::MemberType::Ordinary);
+    EXPECT_EQ(parsed.archive.entries[2].type, dz::MemberType::Stored);
+    // The directory sits right after the last member's data.
+    const dz::DzEntry& last = parsed.archive.entries.back();
+    EXPECT_EQ(archive[4] | archive[5] << 8 | archive[6] << 16, static_cast<int>(last.offset + last.packedSize));
+
+    TempFolder out;
+    const RunResult x = runDzip({"-x", (work.path() / "mine.dz").string()}, out.path());
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+    for (const char* name : {"match.dem", "notes.txt", "blob.bin"})
+        EXPECT_TRUE(readFile(out.path() / name) == fixture(name)) << name;
+}
+
+// Damage that the encoder cannot carry: the blocks from the damage on are kept as
+// they are, the blocks before it stay encoded, and the demo comes back whole.
+TEST(DemoEncoding, DemosWithUnparsableMessagesArePackedWhole)
+{
+    const Bytes match = fixture("match.dem");
+    // Block 0 starts after the CD line "-1\n" at offset 3; its messages after 16 bytes.
+    const std::size_t firstMessage = 3 + 16;
+    struct Case {
+        const char* label;
+        std::function<void(Bytes&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"unknown message code", [&](Bytes& d) { d[d.size() / 2] = 0x2e; }},
+        {"block length past the end", [&](Bytes& d) { setU32(d, 3, 0x7fffff00u); }},
+        {"cut inside a block", [&](Bytes& d) { d.resize(d.size() - 7); }},
+        {"unknown protocol",
+         [&](Bytes& d) {
+             const std::size_t info = std::string(d.begin(), d.end()).find("\x0b\x0f\0\0\0", firstMessage, 5);
+             ASSERT_NE(info, std::string::npos);
+             d[info + 1] = 0x10;
+         }},
+        {"no CD line", [&](Bytes& d) { d[0] = 'x'; }},
+        {"random bytes", [&](Bytes& d) { d = demoLikeBytes(40000, 7); }},
+    };
+    for (const Case& c : cases) {
+        Bytes demo = match;
+        c.damage(demo);
+        const dz::PackedMember m = dz::packMember("damaged.dem", demo, 0);
+        EXPECT_NE(m.entry.type, dz::MemberType::Folder) << c.label;
+        const dz::UnpackResult u = roundTrip("damaged.dem", demo);
+        ASSERT_TRUE(u.ok) << c.label << ": " << u.error;
+        EXPECT_TRUE(u.data == demo) << c.label;
+    }
+}
+
+TEST(DemoDecoding, EveryPrefixOfAnEncodingStopsShortOrIsRefused)
+{
+    const Bytes encoded = dzipEncodingOfMatch();
+    for (std::size_t n = 0; n < encoded.size(); ++n) {
+        const dz::demo::DecodeResult d = dz::demo::decodeDemo(std::span(encoded).first(n), 54078);
+        ASSERT_TRUE(!d.ok || d.demo.size() < 54078) << "prefix of " << n;
+    }
+}
+
+TEST(DemoDecoding, MalformedEncodingsAreRefused)
+{
+    const Bytes good = dzipEncodingOfMatch();
+    struct Case {
+        const char* label;
+        Bytes encoding;
+        std::size_t limit;
+    };
+    auto withTail = [&](std::initializer_list<std::uint8_t> tail) {
+        Bytes b = good;
+        b.insert(b.end(), tail);
+        return b;
+    };
+    Bytes manyEscapes = {'-', '1', '\n', 0x00, 0x30};
+    manyEscapes.insert(manyEscapes.end(), 200, 0xff);
+    manyEscapes.insert(manyEscapes.end(), {0x05, 0x00, 0x00});
+    const std::vector<Case> cases = {
+        {"no CD line", Bytes(20, '7'), 100000},
+        {"block without its end", {'-', '1', '\n', 0x00, 0x01, 0x01}, 100000},
+        {"unknown code", withTail({0x00, 0x2e, 0x00}), 100000},
+        {"code with no message", withTail({0x00, 39, 0x00}), 100000},
+        {"entity number out of range", manyEscapes, 100000},
+        {"raw piece longer than the data", withTail({0xff, 0xff, 0xff, 0xff, 0x7f, 1, 2}), 100000},
+        {"unknown temporary entity", withTail({0x00, 23, 40, 0x00}), 100000},
+        {"unsupported protocol", withTail({0x00, 11, 0xe7, 0x03, 0, 0, 8, 0, 0, 0, 0, 0x00}), 100000},
+        {"longer than recorded", good, 54077},
+        {"endless: a block repeated past the recorded size",
+         [] {
+             Bytes b = {'-', '1', '\n'};
+             for (int i = 0; i < 100000; ++i)
+                 b.insert(b.end(), {0x00, 0x01, 0x00});
+             return b;
+         }(),
+         1u << 20},
+    };
+    for (const Case& c : cases) {
+        const dz::demo::DecodeResult d = dz::demo::decodeDemo(c.encoding, c.limit);
+        EXPECT_FALSE(d.ok) << c.label;
+        EXPECT_NE(d.error, "") << c.label;
+        EXPECT_LE(d.demo.size(), c.limit) << c.label;
+    }
+}
+
+TEST(DzArchiveParse, LyingFieldsAreRefused)
+{
+    const Bytes two = fixture("two.dz");
+    const std::size_t dir = 3830;         // directory offset of two.dz
+    const std::size_t second = dir + 42;  // its second entry (after 32 + "match.dem\0")
+    struct Case {
+        const char* label;
+        std::function<void(Bytes&)> lie;
+    };
+    const std::vector<Case> cases = {
+        {"not dz", [](Bytes& b) { b[1] = 'Y'; }},
+        {"first version", [](Bytes& b) { b[2] = 1; }},
+        {"future version", [](Bytes& b) { b[2] = 9; }},
+        {"directory past the end", [&](Bytes& b) { setU32(b, 4, static_cast<std::uint32_t>(b.size() + 1)); }},
+        {"directory inside the header", [](Bytes& b) { setU32(b, 4, 4); }},
+        {"huge count", [](Bytes& b) { setU32(b, 8, 0x7fffffffu); }},
+        {"no members", [](Bytes& b) { setU32(b, 8, 0); }},
+        {"one entry too many", [](Bytes& b) { setU32(b, 8, 3); }},
+        {"data past the directory", [&](Bytes& b) { setU32(b, dir + 4, 0x10000); }},
+        {"data offset inside the header", [&](Bytes& b) { setU32(b, dir, 3); }},
+        {"data offset past the end", [&](Bytes& b) { setU32(b, second, 0xfffffff0u); }},
+        {"name length zero", [&](Bytes& b) { b[dir + 12] = 0; }},
+        {"name length past the end", [&](Bytes& b) { b[second + 12] = 200; }},
+        {"name without its zero", [&](Bytes& b) { b[dir + 32 + 9] = 'x'; }},
+        {"unknown type", [&](Bytes& b) { setU32(b, dir + 20, 9); }},
+        {"pak member", [&](Bytes& b) { setU32(b, dir + 20, 3); }},
+        {"first-version demo", [&](Bytes& b) { setU32(b, dir + 20, 1); }},
+        {"inflated size far beyond the packed data", [&](Bytes& b) { setU32(b, dir + 28, 0x7fffffffu); }},
+        {"ordinary member inflating to another size", [&](Bytes& b) { setU32(b, second + 28, 277); }},
+        {"original size beyond what is unpacked", [&](Bytes& b) { setU32(b, dir + 8, 0xfffffff0u); }},
+        {"folder with data", [&](Bytes& b) { setU32(b, second + 20, 7); }},
+    };
+    for (const Case& c : cases) {
+        Bytes b = two;
+        c.lie(b);
+        const dz::DzParse p = dz::parseDzArchive(b);
+        EXPECT_FALSE(p.ok) << c.label;
+        EXPECT_NE(p.error, "") << c.label;
+    }
+    const Bytes plain = fixture("plain.dz");
+    Bytes stored = plain;
+    setU32(stored, 20492 + 8, 20479);  // a stored member whose sizes differ
+    EXPECT_FALSE(dz::parseDzArchive(stored).ok);
+}
+
+TEST(DzArchiveUnpack, DamagedMembersAreRefused)
+{
+    const Bytes two = fixture("two.dz");
+    const std::size_t dir = 3830;
+    const std::size_t second = dir + 42;
+    struct Case {
+        const char* label;
+        std::size_t entry;
+        std::function<void(Bytes&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"check value", 0, [&](Bytes& b) { b[dir + 16] ^= 1; }},
+        {"demo shorter than recorded", 0, [&](Bytes& b) { setU32(b, dir + 8, 54077); }},
+        {"demo longer than recorded", 0, [&](Bytes& b) { setU32(b, dir + 8, 54079); }},
+        {"encoding shorter than recorded", 0, [&](Bytes& b) { setU32(b, dir + 28, 15808); }},
+        {"encoding longer than recorded", 0, [&](Bytes& b) { setU32(b, dir + 28, 15810); }},
+        {"packed demo data", 0, [](Bytes& b) { b[400] ^= 0x55; }},
+        {"packed data cut short", 0, [&](Bytes& b) { setU32(b, dir + 4, 3000); }},
+        {"ordinary member longer than recorded", 1,
+         [&](Bytes& b) {
+             setU32(b, second + 8, 279);
+             setU32(b, second + 28, 279);
+         }},
+        {"ordinary member shorter than recorded", 1,
+         [&](Bytes& b) {
+             setU32(b, second + 8, 277);
+             setU32(b, second + 28, 277);
+         }},
+    };
+    for (const Case& c : cases) {
+        Bytes b = two;
+        c.damage(b);
+        const dz::DzParse p = dz::parseDzArchive(b);
+        ASSERT_TRUE(p.ok) << c.label << ": " << p.error;
+        const dz::UnpackResult u = dz::unpackMember(b, p.archive.entries.at(c.entry));
+        EXPECT_FALSE(u.ok) << c.label;
+        EXPECT_NE(u.error, "") << c.label;
+    }
+}
+
+TEST(DzExtract, MembersLandUnderTheCurrentFolderOnly)
+{
+    TempFolder top;
+    const fs::path work = top.path() / "work";
+    fs::create_directories(work);
+    fs::create_directories(top.path() / "elsewhere");
+    fs::create_symlink(top.path() / "elsewhere", work / "link");
+    const Bytes archive =
+        buildDz({folderEntry("sub\\"), fileEntry("sub\\readme.txt", "read me"), fileEntry("deep/er/x.txt", "deep"),
+                 fileEntry("../evil.txt", "x"), fileEntry("/tmp/dzip-absolute-evil.txt", "x"),
+                 fileEntry("a/../../evil2.txt", "x"), fileEntry("link/evil3.txt", "x"), fileEntry("ok.txt", "fine")});
+    writeFile(top.path() / "in.dz", archive);
+
+    const RunResult list = runDzip({"-l", (top.path() / "in.dz").string()}, work);
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("\n sub/\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" sub/readme.txt     size: 7 "), std::string::npos) << list.out;
+
+    const RunResult x = runDzip({"-x", (top.path() / "in.dz").string()}, work);
+    EXPECT_EQ(x.exitCode, 1);
+    for (const char* skipped : {"../evil.txt", "/tmp/dzip-absolute-evil.txt", "a/../../evil2.txt", "link/evil3.txt"})
+        EXPECT_NE(x.err.find(skipped), std::string::npos) << skipped << "\n" << x.err;
+    EXPECT_TRUE(readFile(work / "sub" / "readme.txt") == Bytes({'r', 'e', 'a', 'd', ' ', 'm', 'e'}));
+    EXPECT_TRUE(readFile(work / "deep" / "er" / "x.txt") == Bytes({'d', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::exists(work / "ok.txt"));
+    EXPECT_EQ(folderEntries(top.path()), (std::vector<std::string>{"elsewhere", "in.dz", "work"}));
+    EXPECT_TRUE(folderEntries(top.path() / "elsewhere").empty());
+    EXPECT_FALSE(fs::exists("/tmp/dzip-absolute-evil.txt"));
+}
+
+TEST(DzExtract, ExistingFilesAreKeptUnlessForced)
+{
+    TempFolder work;
+    writeFile(work.path() / "match.dem", {'m', 'i', 'n', 'e'});
+    const RunResult kept = runDzip({"-x", (kFixtures / "two.dz").string()}, work.path());
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_NE(kept.err.find("match.dem exists; will not overwrite"), std::string::npos) << kept.err;
+    EXPECT_TRUE(readFile(work.path() / "match.dem") == Bytes({'m', 'i', 'n', 'e'}));
+    EXPECT_TRUE(readFile(work.path() / "notes.txt") == fixture("notes.txt"));
+    EXPECT_EQ(folderEntries(work.path()), (std::vector<std::string>{"match.dem", "notes.txt"}));
+
+    const RunResult forced = runDzip({"-x", "-f", (kFixtures / "two.dz").string()}, work.path());
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_TRUE(readFile(work.path() / "match.dem") == fixture("match.dem"));
+}
+
+}  // namespace
