@@ -222,6 +222,18 @@ int makeDir(std::string_view path)
     return error;
 }
 
+int removeFolder(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == kSeparator)
+        path.remove_suffix(1);
+    if (!usable(path))
+        return kSuccess;
+    const std::string resolved = resolvePath(path);
+    if (rmdir(resolved.c_str()) != 0 && errno != ENOENT)
+        return errno;
+    return kSuccess;
+}
+
 int renameFile(std::string_view from, std::string_view to)
 {
     while (to.size() > 1 && to.back() == kSeparator)

@@ -37,8 +37,9 @@ int setModificationTime(std::string_view path, double oleDate);
 // over it, so the target is never left half written. EISDIR for folders, EINVAL for a
 // file onto itself.
 int copyFile(std::string_view source, std::string_view target);
-int removeFile(std::string_view path);  // kSuccess when gone afterwards (also when never there); EISDIR for a folder
-int makeDir(std::string_view path);     // one level, trailing separator optional; kSuccess when it exists afterwards
+int removeFile(std::string_view path);    // kSuccess when gone afterwards (also when never there); EISDIR for a folder
+int makeDir(std::string_view path);       // one level, trailing separator optional; kSuccess when it exists afterwards
+int removeFolder(std::string_view path);  // an empty folder; kSuccess when gone afterwards
 // Renames or moves a file or folder (a file also to another file system). EEXIST when the
 // target exists: an existing file is never replaced. A change of case only is allowed.
 int renameFile(std::string_view from, std::string_view to);

@@ -20,13 +20,17 @@ constexpr std::size_t kPackedMarkerFrom = 32;
 // Where dzip's own progress lines go: the launcher never reads them.
 constexpr std::string_view kNoOutput = "/dev/null";
 
-std::vector<std::string> SplitCrLf(std::string_view text)
+// Lines end in LF; a CR before it (listings made on Windows) is dropped.
+std::vector<std::string> SplitLines(std::string_view text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (auto end = text.find(kCrLf); end != std::string_view::npos; end = text.find(kCrLf, start)) {
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + kCrLf.size();
+    for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = end + 1;
     }
     lines.emplace_back(text.substr(start));
     return lines;
@@ -65,6 +69,27 @@ bool RunDzip(Dialogs& dialogs, std::vector<std::string> args, std::string_view f
     return RunProgramAndWait(dialogs, args, folder, output, &exitCode) == kSuccess && exitCode == 0;
 }
 
+// True when both files hold the same bytes.
+bool SameContent(const std::string& a, const std::string& b)
+{
+    if (platform::fileSize(a) != platform::fileSize(b))
+        return false;
+    const auto left = platform::readFile(a);
+    const auto right = platform::readFile(b);
+    return left && right && *left == *right;
+}
+
+// A folder in the launcher folder that did not exist before, for one unpacking.
+std::string FreshUnpackFolder()
+{
+    for (int n = 0; n < 1000; ++n) {
+        const std::string folder = LauncherFolder("unpack" + std::to_string(n) + "/");
+        if (!platform::exists(folder) && platform::makeDir(folder) == kSuccess)
+            return folder;
+    }
+    return {};
+}
+
 // Ends the run without a launch after a box with the one button "End Session".
 void EndSession(LauncherContext& context, const std::string& text, const std::string& title)
 {
@@ -76,18 +101,22 @@ void EndSession(LauncherContext& context, const std::string& text, const std::st
 
 DemoListing ReadDemoListing(std::string_view text)
 {
-    std::vector<std::string> lines = SplitCrLf(text);
-    // A listing that ends in a line end has no member in its last, empty line.
-    if (lines.size() > 1 && lines.back().empty())
-        lines.pop_back();
+    // dzip's listing ends in an empty line, so its footer is that line and the
+    // empty text after the last line end.
+    const std::vector<std::string> lines = SplitLines(text);
     DemoListing listing;
     if (lines.size() < 4 || FindNoCase(lines[0], "is not a valid dz file", 0) != std::string::npos)
         return listing;
     for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto packed = FindNoCase(line, "packed:", kPackedMarkerFrom);
-        if (packed == std::string::npos)
+        if (packed == std::string::npos) {
+            // A folder entry is listed by its name alone; it holds nothing to move.
+            const std::string folder = TrimSpaces(line);
+            if (folder.size() > 1 && folder.back() == '/' && folder.find("..") == std::string::npos)
+                continue;
             return {};
+        }
         std::string name = line.substr(0, packed);
         const auto size = FindNoCase(name, "size:", 0);
         if (size != std::string::npos)
@@ -169,16 +198,41 @@ std::string UnpackDemoArchive(LauncherContext& context, std::string_view archive
         return {};
     }
 
-    // The members land in the launcher folder and move on into id1 from there.
-    RunDzip(dialogs, {"-x", platform::resolvePath(archive)}, LauncherFolder(""), kNoOutput);
+    // The members land in a fresh folder of the launcher's own, so that unpacking never
+    // meets an existing file, and move on into id1 from there. A member whose name is
+    // taken in id1 by other content is kept apart under the next free name, as a copied
+    // demo is; the same content already there is simply used.
+    const std::string unpackFolder = FreshUnpackFolder();
+    if (unpackFolder.empty()) {
+        EndSession(context, "Error moving file", "Could not move file");
+        return {};
+    }
+    RunDzip(dialogs, {"-x", platform::resolvePath(archive)}, unpackFolder, kNoOutput);
+    std::string playName;
+    bool moved = true;
     for (const auto& member : listing.members) {
-        const std::string extracted = LauncherFolder(member);
-        if (CopyFileReturnErrorCodeOnFailure(extracted, Id1Folder(member)) != kSuccess) {
-            EndSession(context, "Error moving file", "Could not move file");
-            return {};
+        const std::string extracted = unpackFolder + member;
+        std::string target = Id1Folder(member);
+        if (moved && DetectIfAFileExistsTrueFalseAbs(target) && !SameContent(extracted, target))
+            target = UniqueFileName(target);
+        if (moved && DetectIfAFileExistsTrueFalseAbs(extracted) && !DetectIfAFileExistsTrueFalseAbs(target)) {
+            if (CopyFileReturnErrorCodeOnFailure(extracted, target) != kSuccess)
+                moved = false;
+            else if (target != Id1Folder(member))
+                WriteLog("Archive member " + member + " kept apart as " + FileNameOf(target));
+        } else if (moved && !DetectIfAFileExistsTrueFalseAbs(target)) {
+            moved = false;  // dzip did not unpack it
         }
         KillFileWithoutErrorIfNotExistTermOnFailureAbs(extracted);
+        if (member == firstDemo && playName.empty())
+            playName = FileNameOf(target);
     }
+    platform::removeFolder(unpackFolder);
+    if (!moved) {
+        EndSession(context, "Error moving file", "Could not move file");
+        return {};
+    }
+    firstDemo = playName;
     return firstDemo;
 }
 

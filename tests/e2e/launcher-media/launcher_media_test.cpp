@@ -180,6 +180,33 @@ TEST_F(LauncherMedia, ArchiveFromElsewhereIsAcquiredUnpackedAndPlayed)
     EXPECT_NE(runs[0].arguments().find("-game ostrand/demplay"), std::string::npos) << runs[0].arguments();
 }
 
+// A demo archive made by Dzip 3.2 (the format players share), opened from outside the
+// game folder: its demo is unpacked into id1 and played. A demo of that name already
+// in id1 with other content stays as it is; the archive's one is kept apart.
+TEST_F(LauncherMedia, DzipArchiveFromElsewhereIsPlayed)
+{
+    const std::string fixtures = DZIP_FIXTURES;
+    ASSERT_EQ(platform::copyFile(fixtures + "/one.dz", root + "/somewhere/one.dz"), platform::kSuccess);
+    EXPECT_EQ(Run({"demo|" + root + "/somewhere/one.dz"}), 0) << Log();
+    EXPECT_EQ(Read(game + "/id1/match.dem"), Read(fixtures + "/match.dem"));
+    auto runs = Runs(1);
+    ASSERT_EQ(runs.size(), 1u) << Log();
+    EXPECT_EQ(PlayedDemo(runs[0]), "playdemo match.dem");
+}
+
+TEST_F(LauncherMedia, ArchivedDemoWhoseNameIsTakenIsKeptApart)
+{
+    const std::string fixtures = DZIP_FIXTURES;
+    Write(game + "/id1/match.dem", "the player's own match");
+    ASSERT_EQ(platform::copyFile(fixtures + "/one.dz", root + "/somewhere/one.dz"), platform::kSuccess);
+    EXPECT_EQ(Run({"demo|" + root + "/somewhere/one.dz"}), 0) << Log();
+    EXPECT_EQ(Read(game + "/id1/match.dem"), "the player's own match");
+    EXPECT_EQ(Read(game + "/id1/match1.dem"), Read(fixtures + "/match.dem"));
+    auto runs = Runs(1);
+    ASSERT_EQ(runs.size(), 1u) << Log();
+    EXPECT_EQ(PlayedDemo(runs[0]), "playdemo match1.dem");
+}
+
 TEST_F(LauncherMedia, ArchiveHoldingAMapStartsNothing)
 {
     MakeArchive(root + "/somewhere/maps.dz", {{"duel.dem", "a demo"}, {"dm7.bsp", "a map"}});

@@ -17,21 +17,22 @@
 namespace ost {
 namespace {
 
-// A member line as dzip prints it: the name padded to 32 characters, then the fields.
+// A member line as dzip prints it: a space, the name padded to 18 characters, the fields.
 std::string MemberLine(const std::string& name)
 {
     std::string line = name;
-    if (line.size() < 32)
-        line.append(32 - line.size(), ' ');
-    return line + " packed:          12  size:          34  crc32: 1a2b3c4d";
+    if (line.size() < 18)
+        line.append(18 - line.size(), ' ');
+    return " " + line + " size: 34       packed: 12       01.05.2024 12:34:56";
 }
 
-std::string Listing(const std::vector<std::string>& memberLines)
+// A heading, the lines, and the empty line that ends dzip's listing.
+std::string Listing(const std::vector<std::string>& memberLines, const std::string& lineEnd = "\n")
 {
-    std::string text = "Archive: /q/id1/dzdemos/x.dz (" + std::to_string(memberLines.size()) + " members)";
+    std::string text = "contents of /q/id1/dzdemos/x.dz, created using version 3.2:" + lineEnd;
     for (const auto& line : memberLines)
-        text += "\r\n" + line;
-    return text + "\r\n" + std::string(84, '-') + "\r\ntotal: 0 members, 0 bytes packed, 0 bytes unpacked";
+        text += line + lineEnd;
+    return text + lineEnd;
 }
 
 struct ListingCase {
@@ -55,25 +56,31 @@ TEST_P(ListingReader, ReadsMemberNamesOrRefusesTheArchive)
 
 INSTANTIATE_TEST_SUITE_P(
     Listings, ListingReader,
-    ::testing::Values(ListingCase{"TwoMembers",
-                                  Listing({MemberLine("duel.dem"), MemberLine("readme.txt")}),
-                                  {"duel.dem", "readme.txt"}},
-                      ListingCase{"NamesAreLowerCased", Listing({MemberLine("Final.DEM")}), {"final.dem"}},
-                      ListingCase{"LongNamePushesTheMarkerOn",
-                                  Listing({MemberLine(std::string(40, 'a') + ".dem")}),
-                                  {std::string(40, 'a') + ".dem"}},
-                      ListingCase{"TrailingLineEnd", Listing({MemberLine("duel.dem")}) + "\r\n", {"duel.dem"}},
-                      ListingCase{"NotAValidDzFile", "/q/x.dz is not a valid dz file", {}},
-                      ListingCase{"NotValidAboveALongerText",
-                                  "/q/x.dz is not a valid dz file\r\n" + MemberLine("a.dem") + "\r\n-\r\ntotal",
-                                  {}},
-                      ListingCase{"NoMembers", Listing({}), {}}, ListingCase{"Nothing", "", {}},
-                      ListingCase{"MarkerTooEarly", Listing({"duel.dem packed: 12 size: 34"}), {}},
-                      ListingCase{"ParentFolder", Listing({MemberLine("../../ostrand/settings.rec")}), {}},
-                      ListingCase{"TwoDots", Listing({MemberLine("..dem")}), {}},
-                      ListingCase{"SubFolder", Listing({MemberLine("maps/e1m1.dem")}), {}},
-                      ListingCase{"Backslash", Listing({MemberLine("maps\\e1m1.dem")}), {}},
-                      ListingCase{"EmptyName", Listing({MemberLine("")}), {}}),
+    ::testing::Values(
+        ListingCase{
+            "TwoMembers", Listing({MemberLine("duel.dem"), MemberLine("readme.txt")}), {"duel.dem", "readme.txt"}},
+        ListingCase{"NamesAreLowerCased", Listing({MemberLine("Final.DEM")}), {"final.dem"}},
+        ListingCase{"LongNamePushesTheMarkerOn",
+                    Listing({MemberLine(std::string(40, 'a') + ".dem")}),
+                    {std::string(40, 'a') + ".dem"}},
+        ListingCase{"WindowsLineEnds", Listing({MemberLine("duel.dem")}, "\r\n"), {"duel.dem"}},
+        ListingCase{"DzipsOwn",
+                    "contents of two.dz, created using version 3.2:\n"
+                    " match.dem          size: 54078    packed: 3618     01.05.2024 12:34:56\n"
+                    " notes.txt          size: 278      packed: 200      02.05.2024 08:00:10\n\n",
+                    {"match.dem", "notes.txt"}},
+        ListingCase{"FolderEntryHoldsNothingToMove", Listing({" texts/", MemberLine("duel.dem")}), {"duel.dem"}},
+        ListingCase{
+            "EndingLineMissing", "contents of x.dz, created using version 3.2:\n" + MemberLine("duel.dem") + "\n", {}},
+        ListingCase{"NotAValidDzFile", "/q/x.dz is not a valid dz file\n", {}},
+        ListingCase{"NotValidAboveALongerText", "/q/x.dz is not a valid dz file\n" + MemberLine("a.dem") + "\n\n", {}},
+        ListingCase{"NoMembers", Listing({}), {}}, ListingCase{"Nothing", "", {}},
+        ListingCase{"MarkerTooEarly", Listing({"duel.dem packed: 12 size: 34"}), {}},
+        ListingCase{"ParentFolder", Listing({MemberLine("../../ostrand/settings.rec")}), {}},
+        ListingCase{"TwoDots", Listing({MemberLine("..dem")}), {}},
+        ListingCase{"SubFolder", Listing({MemberLine("maps/e1m1.dem")}), {}},
+        ListingCase{"Backslash", Listing({MemberLine("maps\\e1m1.dem")}), {}},
+        ListingCase{"EmptyName", Listing({MemberLine("")}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DemoArchives : public testing::GameFolderTest {
@@ -261,13 +268,43 @@ TEST_F(DemoArchives, ArchiveInDzdemosIsOpenedWhereItIs)
     EXPECT_EQ(Read(Id1Folder("mine.dem")), "my own");
 }
 
-TEST_F(DemoArchives, DemoOfTheSameNameInId1IsReplaced)
+TEST_F(DemoArchives, MemberWhoseNameIsTakenByOtherContentIsKeptApart)
 {
     Write(Id1Folder("duel.dem"), "an older duel");
+    Write(Id1Folder("duel1.dem"), "another one");
+    Write(Id1Folder("readme.txt"), "the same text");
+    MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "the archived duel"}, {"readme.txt", "the same text"}});
+    Open(root + "/Downloads/duel.dz");
+    EXPECT_EQ(PlayedDemo(), "playdemo duel2.dem");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Read(Id1Folder("duel.dem")), "an older duel");
+    EXPECT_EQ(Read(Id1Folder("duel1.dem")), "another one");
+    EXPECT_EQ(Read(Id1Folder("duel2.dem")), "the archived duel");
+    EXPECT_EQ(Read(Id1Folder("readme.txt")), "the same text");
+    EXPECT_FALSE(Exists(Id1Folder("readme1.txt")));
+    EXPECT_NE(Read(LauncherFolder("startup.log")).find("Archive member duel.dem kept apart as duel2.dem"),
+              std::string::npos);
+}
+
+TEST_F(DemoArchives, MemberAlreadyInId1IsPlayedAsItIs)
+{
+    Write(Id1Folder("duel.dem"), "the archived duel");
+    MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "the archived duel"}});
+    Open(root + "/Downloads/duel.dz");
+    EXPECT_EQ(PlayedDemo(), "playdemo duel.dem");
+    EXPECT_FALSE(Exists(Id1Folder("duel1.dem")));
+}
+
+TEST_F(DemoArchives, UnpackingUsesAFreshFolderAndLeavesNothingBehind)
+{
+    // Files in the launcher folder with the members' names are neither read nor replaced.
+    Write(LauncherFolder("duel.dem"), "a stray file");
     MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "the archived duel"}});
     Open(root + "/Downloads/duel.dz");
     EXPECT_EQ(PlayedDemo(), "playdemo duel.dem");
     EXPECT_EQ(Read(Id1Folder("duel.dem")), "the archived duel");
+    EXPECT_EQ(Read(LauncherFolder("duel.dem")), "a stray file");
+    EXPECT_TRUE(platform::listFolder(LauncherFolder(""), "unpack*", platform::ListKind::Folders).empty());
 }
 
 TEST_F(DemoArchives, ArchiveHoldingAMapStartsNothing)
@@ -321,15 +358,18 @@ TEST_F(DemoArchives, ArchiveWithoutDemosEndsQuietly)
 
 TEST_F(DemoArchives, MemberThatCannotBeMovedEndsTheSession)
 {
-    Write(Id1Folder("duel.dem"), "kept by the player");
-    ASSERT_EQ(platform::setReadOnly(Id1Folder("duel.dem"), true), platform::kSuccess);
+    // A dzip that lists the member but unpacks nothing: there is nothing to move.
     MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "archived"}});
+    platform::removeFile(LauncherFolder("dzip.exe"));
+    Write(LauncherFolder("dzip.exe"),
+          "#!/bin/sh\nif [ \"$1\" = -l ]; then printf '%s' '" + Listing({MemberLine("duel.dem")}) + "'; fi\n");
+    ASSERT_EQ(chmod(platform::resolvePath(LauncherFolder("dzip.exe")).c_str(), 0755), 0);
     Open(root + "/Downloads/duel.dz");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Could not move file");
     EXPECT_EQ(dialogs.boxes[0].text, "Error moving file");
     EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::EndSession);
-    EXPECT_EQ(Read(Id1Folder("duel.dem")), "kept by the player");
+    EXPECT_FALSE(Exists(Id1Folder("duel.dem")));
     ExpectEndWithoutLaunch();
 }
 
