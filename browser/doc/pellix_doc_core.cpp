@@ -92,6 +92,28 @@ void PellixDocCore::removeGroupFromTree(CQServerGroup& group)
     view_.childrenChanged(tree_.root());
 }
 
+void PellixDocCore::buildServerNodes(CQServerGroup& group)
+{
+    TreeNode* node = tree_.findGroupNode(&group);
+    if (!node)
+        return;
+    // A server waiting for its last request before it is deleted must not be shown
+    // again: its requests are completed (and it is deleted) first.
+    const bool pending = std::any_of(node->children.begin(), node->children.end(),
+                                     [](const auto& child) { return child->deletePending; });
+    if (pending)
+        stopRefreshing(true);
+    // Nodes whose server left the group go, announced, before the rest are built again.
+    for (const auto& child : node->children) {
+        const bool inGroup = std::any_of(group.servers.begin(), group.servers.end(),
+                                         [&](const auto& s) { return s.get() == child->item.server; });
+        if (!inGroup)
+            view_.nodeRemoving(*child);
+    }
+    tree_.buildGroupChildren(*node);
+    view_.childrenChanged(*node);
+}
+
 void PellixDocCore::removeServer(CQServer& server)
 {
     TreeNode* node = tree_.findServerNode(&server);

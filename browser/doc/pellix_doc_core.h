@@ -72,6 +72,9 @@ public:
     void buildTree(bool refreshOnLoad = true);
     // Stops the group's rebuild and removes its node; the group itself is the caller's.
     void removeGroupFromTree(CQServerGroup& group);
+    // Servers added to a group (paste, insert server) get their nodes, and servers the
+    // filters hid are shown again; nodes that stay keep their requests.
+    void buildServerNodes(CQServerGroup& group);
     // Removes a server from its group and the tree, once no request of it is left.
     void removeServer(CQServer& server);
 

@@ -70,10 +70,12 @@ void ServerTree::buildGroupChildren(TreeNode& groupNode)
     groupNode.children.reserve(group.servers.size());
     for (const auto& server : group.servers) {
         std::unique_ptr<TreeNode> node;
+        bool fresh = false;
         if (auto it = old.find(server.get()); it != old.end()) {
             node = std::move(it->second);
             old.erase(it);
         } else {
+            fresh = true;
             node = makeNode(ItemKind::Server, &groupNode);
             node->item.group = &group;
             node->item.server = server.get();
@@ -82,9 +84,11 @@ void ServerTree::buildGroupChildren(TreeNode& groupNode)
         }
         node->shown = true;
         groupNode.children.push_back(std::move(node));
-        // Built when the group enters the tree or after a rebuild emptied it: no view
-        // holds player nodes of it yet.
-        (void)syncPlayers(*groupNode.children.back());
+        // A new node has no player nodes a view could hold yet. A kept node keeps its
+        // player nodes until its next completion brings them in line, so none goes
+        // without the views being told.
+        if (fresh)
+            (void)syncPlayers(*groupNode.children.back());
     }
     for (auto& [server, node] : old)
         forget(*node);

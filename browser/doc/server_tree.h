@@ -50,8 +50,9 @@ public:
     // A group node at the end of the root's children, without server nodes.
     TreeNode& addGroup(CQServerGroup& group);
     void removeGroup(TreeNode& groupNode);
-    // Server nodes for the group's servers in their order, every one shown, with their
-    // player nodes; nodes of servers that stay are kept (their requests too).
+    // Server nodes for the group's servers in their order, every one shown; new nodes
+    // get their player nodes; nodes of servers that stay are kept (their requests and
+    // player nodes too).
     void buildGroupChildren(TreeNode& groupNode);
     void clearGroupChildren(TreeNode& groupNode);
     // Player nodes follow the server's player list (taken under the server's lock).

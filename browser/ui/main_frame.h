@@ -1,0 +1,192 @@
+#pragma once
+// CMainFrame: the browser's main window. A splitter with the group tree on the left and,
+// on the right, the server or player list above the rules pane; a description bar over
+// each column; two toolbars; a status bar with the status text, the count text and the
+// refresh progress. The frame owns the document and the core that refreshes it, and is
+// the views' side of the core (TreeViewPort).
+#include <QMainWindow>
+#include <QPointer>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "browser/doc/pellix_doc_core.h"
+#include "browser/model/browser_settings.h"
+#include "browser/model/document_format.h"
+#include "browser/ui/commands.h"
+#include "browser/ui/models/tree_model.h"
+
+class QAction;
+class QMimeData;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QToolBar;
+class QTreeView;
+
+namespace platform {
+class Registry;
+}
+
+namespace pellix::ui {
+
+class EventBridge;
+class RulesModel;
+class ServerListModel;
+
+inline constexpr const char* kFrameTitle = "Pellix 5.0";
+inline constexpr const char* kDocumentBaseName = "Pellix";
+
+class CMainFrame : public QMainWindow, public TreeViewPort {
+    Q_OBJECT
+public:
+    // The state is the application's (read at start, saved by main at exit); the
+    // registry holds the frame's own values (placement, panes, columns).
+    CMainFrame(BrowserState& state, platform::Registry& registry, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Document commands (Part of the frame because the frame owns the document).
+    void newDocument();
+    bool openDocument(const std::string& path);
+    bool saveDocument(const std::string& path);
+    const std::string& documentPath() const { return path_; }
+    bool modified() const { return modified_; }
+
+    // Shows the window the first time with the stored show state.
+    void showFirst();
+
+    // For tests and the benchmark.
+    PellixDocCore& core() { return *core_; }
+    DocumentModel& document() { return document_; }
+    QTreeView* treeView() const { return tree_; }
+    QTreeView* listView() const { return list_; }
+    QTreeView* rulesView() const { return rules_; }
+    TreeModel* treeModel() const { return treeModel_; }
+    ServerListModel* listModel() const { return listModel_; }
+    EventBridge& bridge() const { return *bridge_; }
+    QAction* action(Command id) const;
+    QLabel* statusTextPane() const { return statusText_; }
+    QLabel* countPane() const { return countText_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QLabel* groupBar() const { return groupBar_; }
+    QLabel* serverBar() const { return serverBar_; }
+    QSplitter* rightSplitter() const { return rightSplitter_; }
+    // The enable rules' view of the window right now.
+    CommandState commandState() const;
+    // Brings every action's enabled and checked state up to date.
+    void updateCommands();
+
+    // --- TreeViewPort
+    bool viewsReady() const override { return ready_; }
+    bool listHasFocus() const override;
+    void refreshListSelection() override;
+    TreeNode* selectedNode() const override;
+    void selectNode(TreeNode& node) override;
+    const CQServer* shownServer() const override { return shownServer_; }
+    void nodeChanged(TreeNode& node) override;
+    void nodeRemoving(TreeNode& node) override;
+    void childrenChanged(TreeNode& node) override;
+    void labelsChanged() override;
+    void sortChanged() override {}
+    void clearServerList() override;
+    void shownServerRefreshed(const CQServer& server) override;
+    void setProgress(int position) override;
+    void showStatus(const std::string& text) override;
+    void showMessage(const std::string& caption, const std::string& text) override;
+    void beginWait() override;
+    void endWait() override;
+    void documentModified() override;
+
+public Q_SLOTS:
+    // Hooks for the settings dialogs, which arrive separately; their commands stay
+    // disabled until then.
+    void onGeneralSettings();
+    void onProperties();
+    void onPlayerProfiles();
+    void onManageServer();
+    void onGroupRebuildOptions();
+    void onAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWidgets();
+    void buildActions();
+    void buildMenus();
+    void onCommand(Command id);
+    void onTreeCurrentChanged();
+    void onListSelectionChanged();
+    void onHeaderClicked(int section);
+    void onListDoubleClicked(const QModelIndex& index);
+    void updateSelectionTexts();
+    void setRulesWindow(bool on);
+    void setDescriptionBars(bool on);
+    CQServerGroup* selectedGroup() const;
+    bool saveModified();
+    void removeAllGroups();
+    void afterDocumentChange();
+    void updateTitle();
+    bool drain(std::chrono::milliseconds budget);
+
+    // Editing (frame_edit.cpp).
+    std::vector<ClipSource> copySources() const;
+    QMimeData* makeClipData(const std::vector<ClipSource>& items) const;
+    void copyItems();
+    void cutItems();
+    bool pasteData(const QMimeData* data, CQServerGroup* dropGroup);
+    void deleteItems();
+    void insertGroup();
+    void deleteSources(const std::vector<ClipSource>& items);
+    void deleteGroup(CQServerGroup& group);
+    QMimeData* dragData(const std::vector<ClipSource>& items);
+    bool dropOnTree(const QMimeData* data, Qt::DropAction action, const QModelIndex& target);
+
+    // Persistence of the frame's own values.
+    void restoreFrameState();
+    void storeFrameState();
+    void storeColumnWidths();
+    void applyColumnWidths();
+
+    BrowserState& state_;
+    platform::Registry& registry_;
+    DocumentModel document_;
+    LabelOptions labels_;
+    std::string path_;
+    bool modified_ = false;
+    bool ready_ = false;
+    bool descriptionBars_ = true;
+    int waitDepth_ = 0;
+    const CQServer* shownServer_ = nullptr;
+    std::optional<int> storedShowState_;
+
+    // Destroyed after the core: the core's threads post through it until they end.
+    std::unique_ptr<EventBridge> bridge_;
+    std::unique_ptr<PellixDocCore> core_;
+
+    TreeModel* treeModel_ = nullptr;
+    ServerListModel* listModel_ = nullptr;
+    RulesModel* rulesModel_ = nullptr;
+    QSplitter* mainSplitter_ = nullptr;
+    QSplitter* rightSplitter_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QTreeView* list_ = nullptr;
+    QTreeView* rules_ = nullptr;
+    QLabel* groupBar_ = nullptr;
+    QLabel* serverBar_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QLabel* countText_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QToolBar* pellixBar_ = nullptr;
+    QToolBar* tolvaneBar_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    std::map<Command, QAction*> actions_;
+    // The items of a drag that started here, deleted after a move.
+    std::vector<ClipSource> dragged_;
+};
+
+}  // namespace pellix::ui

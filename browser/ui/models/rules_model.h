@@ -1,0 +1,33 @@
+#pragma once
+// The rules pane's model: "Property" and "Value", one row per rule of one server, as a
+// snapshot taken under the server's lock.
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+namespace pellix {
+class CQServer;
+}
+
+namespace pellix::ui {
+
+class RulesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // nullptr empties the pane.
+    void showServer(const CQServer* server);
+    const CQServer* server() const { return server_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const CQServer* server_ = nullptr;
+    std::vector<std::pair<QString, QString>> rules_;
+};
+
+}  // namespace pellix::ui

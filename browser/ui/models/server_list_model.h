@@ -1,0 +1,87 @@
+#pragma once
+// The list view's model: the servers of the selected group (or of every group for the
+// root) in server mode, the players of the selected server in player mode. Server rows
+// hold their node and a snapshot of the cells; a row goes (announced to Qt) when the core
+// says its node is about to be destroyed. Player rows are snapshots of the server's
+// player list, taken under the server's lock. The core owns order and filtering: the
+// rows follow the tree's order of shown server nodes.
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <functional>
+#include <vector>
+
+#include "browser/doc/server_tree.h"
+#include "browser/ui/models/list_columns.h"
+#include "browser/ui/models/tree_model.h"
+
+namespace pellix::ui {
+
+class ServerListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ServerListModel(const LabelOptions& labels, QObject* parent = nullptr);
+
+    // The node whose servers or players the list shows: root or group (servers), server
+    // or player (that server's players); nullptr shows nothing.
+    void setSource(TreeNode* node);
+    TreeNode* source() const { return source_; }
+    ListMode mode() const { return mode_; }
+    // The game of the shown server in player mode (decides the columns).
+    int playerGameKind() const { return gameKind_; }
+    const std::vector<ListColumn>& columns() const { return listColumns(mode_, gameKind_); }
+    // The column set setSource(node) would show.
+    static const std::vector<ListColumn>& columnsFor(const TreeNode* node);
+    // The server the list shows players of, or nullptr.
+    CQServer* shownServer() const;
+
+    // The core's notifications.
+    void nodeChanged(TreeNode& node);
+    void nodeRemoving(TreeNode& node);
+    void childrenChanged(TreeNode& node);
+    void labelsChanged();
+    void serverRefreshed(const CQServer& server);
+
+    // Server mode: the server node of a row; player mode: nullptr.
+    TreeNode* serverNodeAt(int row) const;
+    // Player mode: the player's name as the server sent it.
+    std::string playerNameAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Around a change of the column set: the widths of the old set are stored first,
+    // the new set's are read after.
+    std::function<void()> columnsAboutToChange;
+    std::function<void()> columnsChanged;
+
+    std::function<QMimeData*(const QModelIndexList&)> makeDragData;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+
+private:
+    struct Row {
+        TreeNode* node = nullptr;  // server mode
+        std::string rawName;       // player mode: the name as sent
+        QStringList cells;
+        QIcon image;
+    };
+
+    bool coversNode(const TreeNode& node) const;  // node is the source or holds it
+    bool listsServersOf(const TreeNode& group) const;
+    std::vector<TreeNode*> wantedServerNodes() const;
+    void syncServerRows();
+    void snapshotServer(Row& row) const;
+    void loadPlayers();
+
+    const LabelOptions& labels_;
+    TreeNode* source_ = nullptr;
+    ListMode mode_ = ListMode::Servers;
+    int gameKind_ = 0;
+    std::vector<Row> rows_;
+};
+
+}  // namespace pellix::ui

@@ -1,0 +1,309 @@
+#include "browser/ui/models/tree_model.h"
+
+#include <QMimeData>
+#include <algorithm>
+#include <unordered_set>
+
+#include "browser/model/cq_server_group.h"
+#include "browser/model/document_format.h"
+#include "browser/model/quake_text.h"
+#include "browser/ui/models/node_images.h"
+
+namespace pellix::ui {
+
+TreeModel::TreeModel(ServerTree& tree, const LabelOptions& labels, QObject* parent)
+    : QAbstractItemModel(parent), tree_(tree), labels_(labels)
+{
+    top_ = makeRow(tree_.root(), nullptr);
+}
+
+TreeModel::~TreeModel() = default;
+
+TreeModel::Row* TreeModel::makeRow(TreeNode& node, Row* parent)
+{
+    auto row = std::make_unique<Row>();
+    row->node = &node;
+    row->parent = parent;
+    Row* raw = row.get();
+    rows_[&node] = std::move(row);
+    snapshot(*raw);
+    for (const auto& child : node.children) {
+        if (!child->shown)
+            continue;
+        Row* childRow = makeRow(*child, raw);
+        childRow->place = static_cast<int>(raw->rows.size());
+        raw->rows.push_back(childRow);
+    }
+    return raw;
+}
+
+void TreeModel::dropRow(Row* row)
+{
+    for (Row* child : row->rows)
+        dropRow(child);
+    rows_.erase(row->node);
+}
+
+void TreeModel::renumber(Row& row)
+{
+    for (std::size_t i = 0; i < row.rows.size(); ++i)
+        row.rows[i]->place = static_cast<int>(i);
+}
+
+void TreeModel::snapshot(Row& row)
+{
+    const TreeNode& node = *row.node;
+    row.label =
+        QString::fromStdString(quakeTextToUtf8(ServerTree::label(node, labels_.showAddresses, labels_.showPorts)));
+    switch (node.kind()) {
+    case ItemKind::Root:
+        row.image = rootImage();
+        break;
+    case ItemKind::Group:
+        row.image = groupImage(node.groupState);
+        break;
+    case ItemKind::Server:
+        row.image = serverImage(node.item.server->kind, serverImageState(*node.item.server));
+        row.bold = hasAgent && hasAgent(*node.item.server);
+        break;
+    case ItemKind::Player: {
+        const CQServer& server = *node.item.server;
+        std::lock_guard guard(server.lock);
+        const auto index = static_cast<std::size_t>(node.item.player);
+        if (index < server.playerList.size())
+            row.image = playerSwatch(server.playerList[index]->topColor, server.playerList[index]->bottomColor);
+        break;
+    }
+    }
+}
+
+void TreeModel::detach()
+{
+    beginResetModel();
+    rows_.clear();
+    top_ = nullptr;
+    endResetModel();
+}
+
+QModelIndex TreeModel::indexOfRow(const Row* row) const
+{
+    if (!row)
+        return {};
+    return createIndex(row->place, 0, const_cast<Row*>(row));
+}
+
+QModelIndex TreeModel::indexOf(const TreeNode* node) const
+{
+    auto it = rows_.find(node);
+    return it == rows_.end() ? QModelIndex() : indexOfRow(it->second.get());
+}
+
+TreeNode* TreeModel::nodeAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<Row*>(index.internalPointer())->node;
+}
+
+void TreeModel::nodeChanged(TreeNode& node)
+{
+    auto it = rows_.find(&node);
+    if (it == rows_.end())
+        return;
+    snapshot(*it->second);
+    const QModelIndex index = indexOfRow(it->second.get());
+    Q_EMIT dataChanged(index, index);
+}
+
+void TreeModel::nodeRemoving(TreeNode& node)
+{
+    auto it = rows_.find(&node);
+    if (it == rows_.end())
+        return;
+    Row* row = it->second.get();
+    if (!row->parent) {
+        detach();
+        return;
+    }
+    Row* parent = row->parent;
+    const int place = row->place;
+    beginRemoveRows(indexOfRow(parent), place, place);
+    parent->rows.erase(parent->rows.begin() + place);
+    renumber(*parent);
+    dropRow(row);
+    endRemoveRows();
+}
+
+void TreeModel::childrenChanged(TreeNode& node)
+{
+    auto it = rows_.find(&node);
+    if (it == rows_.end())
+        return;
+    Row& parent = *it->second;
+    const QModelIndex parentIndex = indexOfRow(&parent);
+
+    std::unordered_set<const TreeNode*> wanted;
+    wanted.reserve(node.children.size());
+    for (const auto& child : node.children)
+        if (child->shown)
+            wanted.insert(child.get());
+
+    // Rows whose nodes are no longer shown go first, a run at a time from the end.
+    for (int i = static_cast<int>(parent.rows.size()) - 1; i >= 0;) {
+        if (wanted.contains(parent.rows[i]->node)) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wanted.contains(parent.rows[first - 1]->node))
+            --first;
+        beginRemoveRows(parentIndex, first, i);
+        std::vector<Row*> gone(parent.rows.begin() + first, parent.rows.begin() + i + 1);
+        parent.rows.erase(parent.rows.begin() + first, parent.rows.begin() + i + 1);
+        renumber(parent);
+        for (Row* row : gone)
+            dropRow(row);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    // New shown nodes are appended, then the rows take the tree's order.
+    std::vector<TreeNode*> added;
+    for (const auto& child : node.children)
+        if (child->shown && !rows_.contains(child.get()))
+            added.push_back(child.get());
+    if (!added.empty()) {
+        const int first = static_cast<int>(parent.rows.size());
+        beginInsertRows(parentIndex, first, first + static_cast<int>(added.size()) - 1);
+        for (TreeNode* child : added) {
+            Row* row = makeRow(*child, &parent);
+            row->place = static_cast<int>(parent.rows.size());
+            parent.rows.push_back(row);
+        }
+        endInsertRows();
+    }
+
+    std::vector<Row*> ordered;
+    ordered.reserve(parent.rows.size());
+    for (const auto& child : node.children)
+        if (child->shown)
+            ordered.push_back(rows_.at(child.get()).get());
+    if (ordered != parent.rows) {
+        Q_EMIT layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        parent.rows = std::move(ordered);
+        renumber(parent);
+        for (const QModelIndex& old : before) {
+            Row* row = static_cast<Row*>(old.internalPointer());
+            if (row->parent == &parent)
+                changePersistentIndex(old, createIndex(row->place, old.column(), row));
+        }
+        Q_EMIT layoutChanged({QPersistentModelIndex(parentIndex)}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // Player nodes are kept and renamed when their server's players change.
+    if (node.kind() == ItemKind::Server)
+        updateChildSnapshots(parent);
+}
+
+void TreeModel::updateChildSnapshots(Row& row)
+{
+    if (row.rows.empty())
+        return;
+    for (Row* child : row.rows)
+        snapshot(*child);
+    Q_EMIT dataChanged(indexOfRow(row.rows.front()), indexOfRow(row.rows.back()));
+}
+
+void TreeModel::labelsChanged()
+{
+    for (auto& [node, row] : rows_)
+        snapshot(*row);
+    if (top_)
+        Q_EMIT dataChanged(indexOfRow(top_), indexOfRow(top_));
+    for (auto& [node, row] : rows_)
+        if (!row->rows.empty())
+            Q_EMIT dataChanged(indexOfRow(row->rows.front()), indexOfRow(row->rows.back()));
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return (row == 0 && top_) ? indexOfRow(top_) : QModelIndex();
+    const Row* p = static_cast<Row*>(parent.internalPointer());
+    if (row >= static_cast<int>(p->rows.size()))
+        return {};
+    return indexOfRow(p->rows[row]);
+}
+
+QModelIndex TreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    const Row* row = static_cast<Row*>(child.internalPointer());
+    return indexOfRow(row->parent);
+}
+
+int TreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return top_ ? 1 : 0;
+    if (parent.column() != 0)
+        return 0;
+    return static_cast<int>(static_cast<Row*>(parent.internalPointer())->rows.size());
+}
+
+int TreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant TreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Row* row = static_cast<Row*>(index.internalPointer());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row->label;
+    case Qt::DecorationRole:
+        return row->image;
+    case Qt::FontRole:
+        if (row->bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Row* row = static_cast<Row*>(index.internalPointer());
+    if (row->node->kind() != ItemKind::Player)
+        flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return flags;
+}
+
+QStringList TreeModel::mimeTypes() const
+{
+    return {QString::fromLatin1(kServersClipboardFormat), QString::fromLatin1(kGroupsClipboardFormat)};
+}
+
+QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    return makeDragData ? makeDragData(indexes) : nullptr;
+}
+
+bool TreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int, int, const QModelIndex& parent)
+{
+    return dropData ? dropData(data, action, parent) : false;
+}
+
+}  // namespace pellix::ui

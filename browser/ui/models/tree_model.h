@@ -1,0 +1,88 @@
+#pragma once
+// The tree view's model over the document's server tree. The model keeps, per shown
+// node, a row of its own (the node, its shown children, a snapshot of what it draws),
+// so it can tell Qt what changed after the core has changed the tree. Model indexes
+// point at these rows, never at the core's nodes, and a row goes (announced to Qt)
+// when the core says its node is about to be destroyed. data() reads only snapshots.
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QIcon>
+#include <QMimeData>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "browser/doc/server_tree.h"
+
+namespace pellix::ui {
+
+struct LabelOptions {
+    bool showAddresses = false;
+    bool showPorts = false;
+};
+
+class TreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    TreeModel(ServerTree& tree, const LabelOptions& labels, QObject* parent = nullptr);
+    ~TreeModel() override;
+
+    // The core's notifications (TreeViewPort).
+    void nodeChanged(TreeNode& node);
+    void nodeRemoving(TreeNode& node);
+    void childrenChanged(TreeNode& node);
+    void labelsChanged();
+    // Forgets every row (before the tree goes away).
+    void detach();
+
+    TreeNode* nodeAt(const QModelIndex& index) const;
+    QModelIndex indexOf(const TreeNode* node) const;
+    // Whether the model shows the node (it has a row).
+    bool showsNode(const TreeNode* node) const { return rows_.contains(node); }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Servers whose host runs an agent are drawn in bold.
+    std::function<bool(const CQServer&)> hasAgent;
+
+    // Drag and drop: the frame fills these in (clipboard formats).
+    std::function<QMimeData*(const QModelIndexList&)> makeDragData;
+    std::function<bool(const QMimeData*, Qt::DropAction, const QModelIndex&)> dropData;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+
+private:
+    struct Row {
+        TreeNode* node = nullptr;
+        Row* parent = nullptr;
+        int place = 0;  // row number among the parent's rows
+        std::vector<Row*> rows;
+        QString label;
+        QIcon image;
+        bool bold = false;
+    };
+
+    Row* makeRow(TreeNode& node, Row* parent);
+    void dropRow(Row* row);
+    void snapshot(Row& row);
+    QModelIndex indexOfRow(const Row* row) const;
+    static void renumber(Row& row);
+    void updateChildSnapshots(Row& row);
+
+    ServerTree& tree_;
+    const LabelOptions& labels_;
+    std::unordered_map<const TreeNode*, std::unique_ptr<Row>> rows_;
+    Row* top_ = nullptr;  // the root's row
+};
+
+}  // namespace pellix::ui

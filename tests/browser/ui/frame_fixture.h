@@ -1,0 +1,110 @@
+#pragma once
+// Shared pieces of the window tests: a registry store and documents in a temporary
+// folder, application state with every game folder known, and helpers that click tree
+// nodes and list rows the way a user does.
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <string>
+
+#include "browser/model/document_format.h"
+#include "browser/ui/main_frame.h"
+#include "browser/ui/models/server_list_model.h"
+#include "browser/ui/models/tree_model.h"
+#include "platform/registry.h"
+
+namespace uitest {
+
+using namespace pellix;
+using namespace pellix::ui;
+
+struct FrameFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<platform::Registry> registry;
+    BrowserState state;
+
+    FrameFixture()
+    {
+        registry = std::make_unique<platform::Registry>(path("registry"));
+        state.allFoldersKnown = true;
+        state.settings.refreshThreads = 4;
+        state.settings.maxServerRetries = 1;
+        state.settings.msWaitForReply = 300;
+        state.settings.confirmDeletion = false;
+    }
+    std::string path(const char* name) const
+    {
+        return (dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+    }
+
+    // Writes the document and returns its path.
+    std::string save(DocumentModel& document, const char* name = "test.plx") const
+    {
+        const std::string file = path(name);
+        if (saveDocumentFile(file, document) != -1)
+            throw std::runtime_error("document not written");
+        return file;
+    }
+};
+
+inline std::unique_ptr<CQServerGroup> makeGroup(const std::string& name)
+{
+    auto group = std::make_unique<CQServerGroup>();
+    group->name = name;
+    group->refreshOnLoad = 0;
+    return group;
+}
+
+// The tree node's index, found by label among the shown rows.
+inline QModelIndex findTreeRow(const TreeModel& model, const QString& label, const QModelIndex& parent = {})
+{
+    for (int i = 0; i < model.rowCount(parent); ++i) {
+        const QModelIndex index = model.index(i, 0, parent);
+        if (index.data().toString() == label)
+            return index;
+        const QModelIndex below = findTreeRow(model, label, index);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+// Shown and active, so that the window's shortcuts reach their actions.
+inline bool showFrame(CMainFrame& frame)
+{
+    frame.show();
+    frame.activateWindow();
+    return QTest::qWaitForWindowActive(&frame);
+}
+
+inline void clickIndex(QTreeView* view, const QModelIndex& index, Qt::KeyboardModifiers mods = {})
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, view->visualRect(index).center());
+}
+
+inline bool clickTreeLabel(CMainFrame& frame, const QString& label)
+{
+    frame.treeView()->expandAll();
+    const QModelIndex index = findTreeRow(*frame.treeModel(), label);
+    if (!index.isValid())
+        return false;
+    clickIndex(frame.treeView(), index);
+    return frame.treeView()->currentIndex() == index;
+}
+
+inline QString listCell(CMainFrame& frame, int row, int column)
+{
+    return frame.listModel()->index(row, column).data().toString();
+}
+
+inline void clickHeader(CMainFrame& frame, int section)
+{
+    QHeaderView* header = frame.listView()->header();
+    const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+}  // namespace uitest

@@ -1,0 +1,265 @@
+// The main frame without a network: the placement and column widths it reads from the
+// profile, the cell texts, the column switch between games, and the commands' enable
+// rules as the user sees them after clicking nodes and rows.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTest>
+
+#include "tests/browser/ui/frame_fixture.h"
+
+using namespace uitest;
+
+namespace {
+
+const std::string kSettingsKey = "Software\\Ambrel\\Pellix\\Settings";
+
+std::unique_ptr<CQServer> server(std::uint32_t ip, std::uint16_t port, int kind, const std::string& name, int ping)
+{
+    auto s = std::make_unique<CQServer>(ip, port, kind);
+    s->name = name;
+    s->map = "dm3";
+    s->ping = ping;
+    s->players = 2;
+    s->maxPlayers = 8;
+    s->rules.set("*gamedir", kind == kQuakeWorld ? "qw" : "id1");
+    return s;
+}
+
+void addPlayer(CQServer& s, const std::string& name, int frags, int seconds)
+{
+    auto p = std::make_unique<CQPlayer>();
+    p->name = name;
+    p->frags = frags;
+    p->connectTime = seconds;
+    p->ping = 40;
+    p->skin = "base";
+    p->address = "127.000.000.002";
+    s.playerList.push_back(std::move(p));
+}
+
+// One group with a QuakeWorld server (ping 0, a player on for 90061 s) and a Quake one.
+DocumentModel twoGameDocument()
+{
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Mixed"));
+    CQServerGroup& group = *document.groups.back();
+    CQServer* qw = group.addServer(server(0x0100007f, 27500, kQuakeWorld, "QW Server", 0), false);
+    addPlayer(*qw, "Longtimer", 12, 90061);
+    CQServer* nq = group.addServer(server(0x0100007f, 26000, kQuake, "NQ Server", 35), false);
+    addPlayer(*nq, "Visitor", 3, 59);
+    return document;
+}
+
+}  // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void windowPosNeedsAllTenNumbers_data();
+    void windowPosNeedsAllTenNumbers();
+    void storedWidthBelowFifteenShowsFifteen();
+    void cellTexts();
+    void switchingGamesStoresWidthsFirst();
+    void commandRulesFollowTheSelection();
+    void deleteAndPasteAGroup();
+};
+
+void FrameTest::windowPosNeedsAllTenNumbers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("ten numbers") << QStringLiteral("0,1,-1,-1,-1,-1,30,40,830,640") << QRect(30, 40, 800, 600);
+    QTest::newRow("nine numbers") << QStringLiteral("0,1,-1,-1,-1,-1,30,40,830") << QRect();
+    QTest::newRow("a word among them") << QStringLiteral("0,1,-1,-1,-1,-1,30,40,830,x") << QRect();
+    QTest::newRow("eleven numbers") << QStringLiteral("0,1,-1,-1,-1,-1,30,40,830,640,5") << QRect();
+}
+
+void FrameTest::windowPosNeedsAllTenNumbers()
+{
+    QFETCH(QString, stored);
+    QFETCH(QRect, expected);
+    FrameFixture f;
+    f.registry->setString(kSettingsKey, "WindowPos", stored.toStdString());
+    CMainFrame frame(f.state, *f.registry);
+    frame.newDocument();
+    if (expected.isNull()) {
+        QCOMPARE(frame.size(), QSize(640, 480));  // the default placement
+    } else {
+        QCOMPARE(frame.geometry(), expected);
+    }
+}
+
+void FrameTest::storedWidthBelowFifteenShowsFifteen()
+{
+    FrameFixture f;
+    f.registry->setNumber("Software\\Ambrel\\Pellix\\Server Cols", "ColType 3", 3);    // Ping
+    f.registry->setNumber("Software\\Ambrel\\Pellix\\Server Cols", "ColType 2", 140);  // Level
+    CMainFrame frame(f.state, *f.registry);
+    frame.newDocument();
+    QVERIFY(showFrame(frame));
+    QHeaderView* header = frame.listView()->header();
+    QCOMPARE(frame.listModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Ping"));
+    QCOMPARE(header->sectionSize(1), 15);
+    QCOMPARE(header->sectionSize(2), 140);
+    QCOMPARE(header->sectionSize(0), 100);  // not stored: the default
+}
+
+void FrameTest::cellTexts()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));
+    QCOMPARE(frame.listModel()->rowCount(), 2);
+    int qwRow = listCell(frame, 0, 0) == QStringLiteral("QW Server") ? 0 : 1;
+    QCOMPARE(listCell(frame, qwRow, 1), QStringLiteral("<10"));
+    QCOMPARE(listCell(frame, 1 - qwRow, 1), QStringLiteral("35"));
+    QCOMPARE(listCell(frame, qwRow, 2), QStringLiteral("dm3"));
+    QCOMPARE(listCell(frame, qwRow, 3), QStringLiteral("2 / 8"));
+    QCOMPARE(listCell(frame, qwRow, 4), QStringLiteral("qw"));
+    QCOMPARE(frame.countPane()->text(), QStringLiteral("2 servers in group"));
+    QCOMPARE(frame.groupBar()->text(), QStringLiteral("Mixed"));
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("QW Server")));
+    QCOMPARE(frame.listModel()->mode(), ListMode::Players);
+    QCOMPARE(listCell(frame, 0, 0), QStringLiteral("Longtimer"));
+    QCOMPARE(listCell(frame, 0, 2), QStringLiteral("25:01:01"));
+    QVERIFY(frame.serverBar()->text().contains(QStringLiteral("  <10  QW Server  dm3  2 / 8")));
+    // The rules pane shows the server of the server line, first row selected.
+    QCOMPARE(frame.rulesView()->model()->index(0, 0).data().toString(), QStringLiteral("*gamedir"));
+    QCOMPARE(frame.rulesView()->currentIndex().row(), 0);
+}
+
+void FrameTest::switchingGamesStoresWidthsFirst()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("QW Server")));
+    QHeaderView* header = frame.listView()->header();
+    QCOMPARE(frame.listModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Ping"));
+    QCOMPARE(frame.listModel()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Skin"));
+    header->resizeSection(3, 77);
+    header->resizeSection(4, 66);
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("NQ Server")));
+    QCOMPARE(frame.listModel()->columnCount(), 4);
+    QCOMPARE(frame.listModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Address"));
+    QCOMPARE(listCell(frame, 0, 3), QStringLiteral("127.000.000.002"));
+    const std::string key = "Software\\Ambrel\\Pellix\\Player Cols";
+    QCOMPARE(f.registry->getNumber(key, "ColType 4").value_or(0), 77u);
+    QCOMPARE(f.registry->getNumber(key, "ColType 5").value_or(0), 66u);
+
+    // Back to QuakeWorld: the stored widths come back.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("QW Server")));
+    QCOMPARE(header->sectionSize(3), 77);
+    QCOMPARE(header->sectionSize(4), 66);
+}
+
+void FrameTest::commandRulesFollowTheSelection()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    auto enabled = [&](Command id) {
+        frame.updateCommands();
+        return frame.action(id)->isEnabled();
+    };
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("All Servers")));
+    QVERIFY(enabled(Command::EditCopy));
+    QVERIFY(!enabled(Command::EditCut));
+    QVERIFY(!enabled(Command::DeleteItem));
+    QVERIFY(!enabled(Command::RefreshServer));
+    QVERIFY(!enabled(Command::RefreshGroup));
+    QVERIFY(enabled(Command::RefreshSelection));
+    QVERIFY(!enabled(Command::JoinGame));
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));
+    QVERIFY(enabled(Command::DeleteItem));
+    QVERIFY(enabled(Command::RefreshGroup));
+    QVERIFY(enabled(Command::InsertServer));
+    QVERIFY(!enabled(Command::RefreshServer));
+    QVERIFY(!enabled(Command::StopRebuild));
+    QVERIFY(enabled(Command::ArrangeByPing));
+    QVERIFY(!enabled(Command::ArrangePlayersByFrags));
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("QW Server")));
+    QVERIFY(enabled(Command::RefreshServer));
+    QVERIFY(enabled(Command::JoinGame));
+    QVERIFY(enabled(Command::ObserveGame));
+    QVERIFY(enabled(Command::ArrangePlayersByFrags));
+    QVERIFY(!enabled(Command::ArrangeByPing));
+    QVERIFY(!enabled(Command::KickPlayer));  // not logged on to an agent
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("NQ Server")));
+    QVERIFY(!enabled(Command::ObserveGame));  // only QuakeWorld servers can be observed
+
+    // The commands of the dialogs still to come are there, disabled.
+    QVERIFY(!enabled(Command::GeneralSettings));
+    QVERIFY(!enabled(Command::Properties));
+
+    // Automatic refresh disables the manual refresh commands.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));
+    frame.action(Command::AutoGroupRefresh)->trigger();
+    QVERIFY(frame.action(Command::AutoGroupRefresh)->isChecked());
+    QVERIFY(!enabled(Command::RefreshGroup));
+    QVERIFY(!enabled(Command::RefreshSelection));
+    frame.action(Command::ManualRefresh)->trigger();
+    QVERIFY(enabled(Command::RefreshGroup));
+}
+
+void FrameTest::deleteAndPasteAGroup()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+
+    // Insert a second group, so that a group cut from the document has somewhere to go.
+    frame.action(Command::InsertGroup)->trigger();
+    QCOMPARE(frame.document().groups.size(), std::size_t(2));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));
+    QTest::keyClick(frame.treeView(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!findTreeRow(*frame.treeModel(), QStringLiteral("Mixed")).isValid());
+    QCOMPARE(frame.document().groups.size(), std::size_t(1));
+    QVERIFY(frame.modified());
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("All Servers")));
+    QTest::keyClick(frame.treeView(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(findTreeRow(*frame.treeModel(), QStringLiteral("QW Server")).isValid());
+    QCOMPARE(frame.document().groups.size(), std::size_t(2));
+    QCOMPARE(frame.document().groups.back()->name, std::string("Mixed"));
+    QCOMPARE(frame.document().groups.back()->servers.size(), std::size_t(2));
+
+    // Pasting the same servers into the group that holds them adds nothing.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("QW Server")));
+    QTest::keyClick(frame.treeView(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(frame.treeView(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(frame.document().groups.back()->servers.size(), std::size_t(2));
+
+    // Delete on the server node removes it from its group and the views.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("NQ Server")));
+    QTest::keyClick(frame.treeView(), Qt::Key_Delete);
+    QVERIFY(!findTreeRow(*frame.treeModel(), QStringLiteral("NQ Server")).isValid());
+    QCOMPARE(frame.document().groups.back()->servers.size(), std::size_t(1));
+}
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"

@@ -1,0 +1,180 @@
+// The tree and list models while a refresh runs: servers are cut, filtered out and
+// re-sorted under the views, and QAbstractItemModelTester checks every change the
+// models announce.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTest>
+
+#include "tests/browser/ui/frame_fixture.h"
+#include "tests/peers/gameservers/fake_game_server.h"
+
+using namespace uitest;
+
+namespace {
+
+struct Farm {
+    std::vector<std::unique_ptr<peers::FakeGameServer>> servers;
+
+    // Servers whose player counts run 0..3 and whose answers come late by 0..120 ms,
+    // so the refresh is still going while the test works the views.
+    void start(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            peers::FakeServerConfig c;
+            c.game = peers::FakeGame::QuakeWorld;
+            c.hostName = "Farm " + std::to_string(i);
+            c.map = "dm" + std::to_string(1 + i % 6);
+            c.maxPlayers = 8;
+            for (int p = 0; p < i % 4; ++p) {
+                peers::FakePlayer player;
+                player.name = "p" + std::to_string(i) + "-" + std::to_string(p);
+                player.userId = p + 1;
+                player.frags = p * 3;
+                c.players.push_back(player);
+            }
+            c.behaviour.delayMs = (i * 37) % 120;
+            servers.push_back(std::make_unique<peers::FakeGameServer>(c));
+            if (!servers.back()->start())
+                throw std::runtime_error("fake server did not start");
+        }
+    }
+    void addTo(CQServerGroup& group) const
+    {
+        for (const auto& s : servers)
+            group.addAddress(s->endpoint().address, s->port(), false, kQuakeWorld);
+    }
+};
+
+std::vector<const TreeNode*> shownChildren(const TreeNode& node)
+{
+    std::vector<const TreeNode*> out;
+    for (const auto& child : node.children)
+        if (child->shown)
+            out.push_back(child.get());
+    return out;
+}
+
+// The list's rows and the tree's rows under the group are the group's shown nodes, in
+// the tree's order.
+void expectViewsMatchTree(CMainFrame& frame, const TreeNode& groupNode)
+{
+    const auto shown = shownChildren(groupNode);
+    QCOMPARE(frame.listModel()->rowCount(), static_cast<int>(shown.size()));
+    const QModelIndex groupIndex = frame.treeModel()->indexOf(&groupNode);
+    QCOMPARE(frame.treeModel()->rowCount(groupIndex), static_cast<int>(shown.size()));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        QCOMPARE(frame.listModel()->serverNodeAt(static_cast<int>(i)), shown[i]);
+        QCOMPARE(frame.treeModel()->nodeAt(frame.treeModel()->index(static_cast<int>(i), 0, groupIndex)), shown[i]);
+    }
+}
+
+}  // namespace
+
+class ModelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refreshWhileServersAreCutFilteredAndSorted();
+    void groupCutWhileItsServersRefresh();
+};
+
+void ModelsTest::refreshWhileServersAreCutFilteredAndSorted()
+{
+    Farm farm;
+    farm.start(24);
+    FrameFixture f;
+    f.state.settings.enableFilters = true;
+    f.state.settings.noEmptyServer = true;
+    f.state.settings.deleteBadResponse = false;  // hidden, not deleted
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Farm"));
+    farm.addTo(*document.groups.back());
+    const std::string file = f.save(document);
+
+    CMainFrame frame(f.state, *f.registry);
+    QAbstractItemModelTester treeTester(frame.treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester listTester(frame.listModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Farm")));
+    QCOMPARE(frame.listModel()->rowCount(), 24);
+
+    // Refresh Current Selection from the keyboard, then work the list while it runs.
+    QTest::keyClick(frame.treeView(), Qt::Key_R, Qt::AltModifier);
+    QVERIFY(!frame.core().refreshIdle());
+    clickHeader(frame, 3);  // Players
+    clickIndex(frame.listView(), frame.listModel()->index(5, 0));
+    const TreeNode* cutFirst = frame.listModel()->serverNodeAt(5);
+    const CQServer* cutServer = cutFirst->item.server;
+    QTest::keyClick(frame.listView(), Qt::Key_X, Qt::ControlModifier);
+    QTest::qWait(40);
+    clickIndex(frame.listView(), frame.listModel()->index(0, 0));
+    QTest::keyClick(frame.listView(), Qt::Key_X, Qt::ControlModifier);
+    clickHeader(frame, 1);  // Ping
+
+    QTRY_VERIFY_WITH_TIMEOUT(frame.core().refreshIdle(), 20000);
+    QTest::qWait(50);  // the last queued drain
+
+    CQServerGroup& group = *frame.document().groups.front();
+    QCOMPARE(group.servers.size(), std::size_t(22));
+    for (const auto& s : group.servers)
+        QVERIFY(s.get() != cutServer);
+    const TreeNode& groupNode = *frame.core().tree().findGroupNode(&group);
+    expectViewsMatchTree(frame, groupNode);
+    // Empty servers are filtered out of both views but stay in the group.
+    for (int row = 0; row < frame.listModel()->rowCount(); ++row)
+        QVERIFY(!listCell(frame, row, 3).startsWith(QStringLiteral("0 /")));
+    QVERIFY(frame.listModel()->rowCount() < 22);
+    // The rows follow the last sort (ping, re-applied after each completion).
+    auto ping = [&](int row) {
+        const QString text = listCell(frame, row, 1);
+        return text == QStringLiteral("<10") ? 0 : text.toInt();
+    };
+    for (int row = 1; row < frame.listModel()->rowCount(); ++row)
+        QVERIFY(ping(row - 1) <= ping(row));
+}
+
+void ModelsTest::groupCutWhileItsServersRefresh()
+{
+    Farm farm;
+    farm.start(16);
+    FrameFixture f;
+    DocumentModel document;
+    document.groups.push_back(makeGroup("First"));
+    farm.addTo(*document.groups.back());
+    document.groups.push_back(makeGroup("Second"));
+    farm.addTo(*document.groups.back());
+    const std::string file = f.save(document);
+
+    CMainFrame frame(f.state, *f.registry);
+    QAbstractItemModelTester treeTester(frame.treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester listTester(frame.listModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+
+    // The root's list shows every server; the refresh of all groups starts from it.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("All Servers")));
+    QCOMPARE(frame.listModel()->rowCount(), 32);
+    QTest::keyClick(frame.treeView(), Qt::Key_R, Qt::AltModifier);
+    QTest::qWait(30);
+    // The list (the root's servers) loses the cut group's rows at once.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("First")));
+    QTest::keyClick(frame.treeView(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!findTreeRow(*frame.treeModel(), QStringLiteral("First")).isValid());
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("All Servers")));
+    QCOMPARE(frame.listModel()->rowCount(), 16);
+
+    // Refreshing what is left runs to its end with the views following.
+    QTest::keyClick(frame.treeView(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.core().refreshIdle(), 20000);
+    QTest::qWait(50);
+    QCOMPARE(frame.document().groups.size(), std::size_t(1));
+    QCOMPARE(frame.listModel()->rowCount(), 16);
+    const TreeNode& second = *frame.core().tree().findGroupNode(frame.document().groups.front().get());
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Second")));
+    expectViewsMatchTree(frame, second);
+    for (int row = 0; row < frame.listModel()->rowCount(); ++row)
+        QVERIFY(listCell(frame, row, 0).startsWith(QStringLiteral("Farm ")));
+}
+
+QTEST_MAIN(ModelsTest)
+#include "models_test.moc"
