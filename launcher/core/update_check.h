@@ -70,9 +70,15 @@ struct UpdateCheckEnvironment {
 // reply in the settings record, saves it and announces a newer version.
 void CheckForUpdates(LauncherContext& context, const UpdateCheckEnvironment& environment = {});
 
-// The request alone, for the diagnostics window; true when a complete reply arrived.
-// Nothing is saved and no version is compared.
-bool FetchInternetAddress(LauncherSettings& settings, Dialogs* dialogs = nullptr,
-                          const UpdateCheckEnvironment& environment = {});
+// The request alone, for the diagnostics window; true when a complete reply arrived, whose
+// address is then taken (TakeInternetAddress). Nothing is saved, no version is compared,
+// and it does not count as an update check: the weekly check still happens.
+bool FetchInternetAddress(Dialogs* dialogs = nullptr, const UpdateCheckEnvironment& environment = {});
+
+// The two halves of FetchInternetAddress for a caller that must not wait: the request
+// (touches no shared state; may run on any thread; environment.now is not used) and,
+// back on the interface thread, taking the address of a complete reply.
+UpdateReply RequestUpdateReply(const UpdateCheckEnvironment& environment);
+void TakeInternetAddress(const UpdateReply& reply);
 
 }  // namespace ost

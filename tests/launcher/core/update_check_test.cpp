@@ -364,21 +364,39 @@ TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks)
     EXPECT_EQ(Requests(), 1u);
 }
 
-TEST_F(UpdateCheck, FetchInternetAddressSavesNothing)
+TEST_F(UpdateCheck, FetchInternetAddressSavesNothingAndIsNoUpdateCheck)
 {
     settings.LastUpdateSuccess = Ole(2024, 5, 20);
     Serve(newer);
-    EXPECT_TRUE(FetchInternetAddress(settings, &dialogs, environment));
+    EXPECT_TRUE(FetchInternetAddress(&dialogs, environment));
     EXPECT_EQ(InternetAddress(), "203.0.113.7");
     EXPECT_TRUE(UpdateState().addressKnown);
-    EXPECT_EQ(settings.LastUpdateSuccess, now);
+    EXPECT_EQ(settings.LastUpdateSuccess, Ole(2024, 5, 20));
     EXPECT_EQ(settings.LastUpdateAttempt, 0.0);
     EXPECT_EQ(settings.NewVersionAvailable, 0);
     EXPECT_FALSE(platform::exists(SettingsFilePath()));
     EXPECT_TRUE(dialogs.boxes.empty());
 
     Serve("[EOF]True[/EOF][ip]198.51.100.2[/ip]");
-    EXPECT_FALSE(FetchInternetAddress(settings, &dialogs, environment));
+    EXPECT_FALSE(FetchInternetAddress(&dialogs, environment));
+    EXPECT_EQ(InternetAddress(), "203.0.113.7");
+
+    // The diagnostics window's request is not the weekly check: the next one still runs.
+    Serve(newer);
+    CheckForUpdates(context, environment);
+    EXPECT_EQ(Requests(), 3u);
+    EXPECT_EQ(settings.LastUpdateSuccess, now);
+}
+
+TEST_F(UpdateCheck, RequestAndTakeInHalves)
+{
+    Serve(newer);
+    const UpdateReply reply = RequestUpdateReply(environment);
+    EXPECT_TRUE(reply.complete);
+    EXPECT_EQ(InternetAddress(), "");  // nothing taken yet
+    TakeInternetAddress(reply);
+    EXPECT_EQ(InternetAddress(), "203.0.113.7");
+    TakeInternetAddress(UpdateReply{});  // an incomplete reply takes nothing
     EXPECT_EQ(InternetAddress(), "203.0.113.7");
 }
 

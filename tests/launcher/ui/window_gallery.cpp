@@ -4,14 +4,19 @@
 //
 //   launcher_window_gallery WINDOW GAMEFOLDER
 //   WINDOW: main, main-locked, main-software, more, more-locked, boost, boost-locked,
-//           name-maker
+//           name-maker, help, diagnostics
 #include "launcher/core/colours.h"
 #include "launcher/core/context.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/settings.h"
 #include "platform/fs.h"
+#include "launcher/core/sysinfo.h"
+#include "launcher/core/update_check.h"
 #include "launcher/ui/boost_window.h"
+#include "launcher/ui/diagnostics_window.h"
+#include "launcher/ui/display_facts.h"
+#include "launcher/ui/help_forums.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/more_options.h"
 #include "launcher/ui/name_maker.h"
@@ -82,6 +87,14 @@ int main(int argc, char** argv)
         run.settings.UseNameMakerName = 1;
         run.settings.PlayerName.assign("\x10Varn\xE5l\x11 Pl\xE1yer");
         window = std::make_unique<ost::frmBoost>(run.context, nullptr);
+    } else if (which == "help") {
+        window = std::make_unique<ost::frmHelpForums>(nullptr);
+    } else if (which == "diagnostics") {
+        ost::SetDisplayFactsProvider(ost::PrimaryDisplayFacts);
+        ost::GatherSystemInfo();                                   // fills CurrentSystemInfo()
+        ost::CurrentSystemInfo().internetAddress = "203.0.113.7";  // known: no request
+        ost::UpdateState().addressKnown = true;
+        window = std::make_unique<ost::frmDiagPage>(run.context, nullptr);
     } else if (which == "name-maker") {
         window = std::make_unique<ost::frmNameMaker>(15, "\x10Varn\xE5l\x11 Pl", nullptr);
     } else {
