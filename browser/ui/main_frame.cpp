@@ -23,6 +23,7 @@
 
 #include "browser/model/quake_text.h"
 #include "browser/ui/event_bridge.h"
+#include "browser/ui/find_dialog.h"
 #include "browser/ui/models/list_columns.h"
 #include "browser/ui/models/rules_model.h"
 #include "browser/ui/models/server_list_model.h"
@@ -72,10 +73,12 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
 
     bridge_ = std::make_unique<EventBridge>([this](std::chrono::milliseconds budget) { return drain(budget); });
     core_ = std::make_unique<PellixDocCore>(document_, state_.settings, *this);
+    core_->findOptions().text = state_.findStrings.current;
 
     buildWidgets();
     buildActions();
     buildMenus();
+    buildToolbars();
     restoreFrameState();
 
     bridge_->attach(core_->events());
@@ -367,6 +370,45 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void CMainFrame::buildToolbars()
+{
+    // Each strip holds one 16 by 16 button per command, in this order; a null entry
+    // is a separator and takes no button.
+    auto build = [this](const QString& title, const QString& strip, std::initializer_list<std::optional<Command>> ids) {
+        auto* bar = new QToolBar(title, this);
+        bar->setObjectName(title);
+        bar->setIconSize(QSize(16, 16));
+        const QPixmap pixmap(strip);
+        int button = 0;
+        for (const auto& id : ids) {
+            if (!id) {
+                bar->addSeparator();
+                continue;
+            }
+            QAction* act = action(*id);
+            if (!pixmap.isNull())
+                act->setIcon(QIcon(pixmap.copy(button * 16, 0, 16, 16)));
+            ++button;
+            bar->addAction(act);
+            // The tool tip: the menu text without its mnemonic marks and key.
+            QString tip = act->text().section(QLatin1Char('\t'), 0, 0);
+            tip.remove(QLatin1Char('&'));
+            act->setToolTip(tip.endsWith(QStringLiteral("...")) ? tip.chopped(3) : tip);
+        }
+        addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    pellixBar_ = build(QStringLiteral("Pellix"), QStringLiteral(":/toolbars/pellix.png"),
+                       {Command::FileNew, Command::FileOpen, Command::FileSave, std::nullopt, Command::EditCut,
+                        Command::EditCopy, Command::EditPaste, std::nullopt, Command::EditFind, std::nullopt,
+                        Command::RefreshSelection, Command::StopRefreshing, Command::RebuildGroup, std::nullopt,
+                        Command::JoinGame, Command::ObserveGame, std::nullopt, Command::AutoRefreshSelected,
+                        Command::StopOperation});
+    tolvaneBar_ = build(
+        QStringLiteral("Tolvane"), QStringLiteral(":/toolbars/tolvane.png"),
+        {Command::CheckAgent, Command::AgentLogon, Command::AgentLogoff, Command::ManageServer, Command::KickPlayer});
+}
+
 // ---------------------------------------------------------------- commands
 
 CQServerGroup* CMainFrame::selectedGroup() const
@@ -501,6 +543,12 @@ void CMainFrame::onCommand(Command id)
         break;
     case Command::InsertGroup:
         insertGroup();
+        break;
+    case Command::EditFind:
+        find();
+        break;
+    case Command::FindNext:
+        core_->findNext();
         break;
     case Command::ViewPellixToolbar:
         if (pellixBar_)
@@ -637,6 +685,23 @@ void CMainFrame::onCommand(Command id)
     }
     updateSelectionTexts();
     updateCommands();
+}
+
+void CMainFrame::find()
+{
+    FindDialog dialog(core_->findOptions(), state_.findStrings.items, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const FindOptions options = dialog.options();
+    core_->findOptions() = options;
+    state_.settings.findWholeWord = options.wholeWord;
+    state_.settings.findMatchCase = options.matchCase;
+    state_.settings.findServers = options.servers;
+    state_.settings.findPlayers = options.players;
+    rememberMruText(state_.findStrings, options.text);
+    const std::vector<std::string> history = state_.findStrings.items;
+    registry_.update([&](platform::RegistryTree& tree) { saveMruTexts(tree, "Find Strings", history); });
+    core_->findNext();
 }
 
 void CMainFrame::onGeneralSettings() {}

@@ -118,7 +118,9 @@ private:
     void buildWidgets();
     void buildActions();
     void buildMenus();
+    void buildToolbars();
     void onCommand(Command id);
+    void find();
     void onTreeCurrentChanged();
     void onListSelectionChanged();
     void onHeaderClicked(int section);
@@ -181,6 +183,12 @@ private:
     QLabel* statusText_ = nullptr;
     QLabel* countText_ = nullptr;
     QProgressBar* progress_ = nullptr;
+
+public:
+    QToolBar* pellixToolbar() const { return pellixBar_; }
+    QToolBar* tolvaneToolbar() const { return tolvaneBar_; }
+
+private:
     QToolBar* pellixBar_ = nullptr;
     QToolBar* tolvaneBar_ = nullptr;
     QMenu* recentMenu_ = nullptr;

@@ -6,7 +6,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+
+#include "browser/ui/find_dialog.h"
 
 #include "tests/browser/ui/frame_fixture.h"
 
@@ -65,7 +73,28 @@ private Q_SLOTS:
     void switchingGamesStoresWidthsFirst();
     void commandRulesFollowTheSelection();
     void deleteAndPasteAGroup();
+    void findAndFindNext();
+    void toolbarsCarryTheCommands();
 };
+
+namespace {
+
+// Runs act on the modal widget (a dialog or box) once it is up.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
 
 void FrameTest::windowPosNeedsAllTenNumbers_data()
 {
@@ -259,6 +288,69 @@ void FrameTest::deleteAndPasteAGroup()
     QTest::keyClick(frame.treeView(), Qt::Key_Delete);
     QVERIFY(!findTreeRow(*frame.treeModel(), QStringLiteral("NQ Server")).isValid());
     QCOMPARE(frame.document().groups.back()->servers.size(), std::size_t(1));
+}
+
+void FrameTest::findAndFindNext()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("All Servers")));
+    QVERIFY(!frame.action(Command::FindNext)->isEnabled());  // nothing to find yet
+
+    whenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<FindDialog*>(modal);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->textBox()->lineEdit(), QStringLiteral("server"));
+        QTest::keyClick(dialog->textBox()->lineEdit(), Qt::Key_Return);
+    });
+    QTest::keyClick(frame.treeView(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(frame.treeView()->currentIndex().data().toString(), QStringLiteral("QW Server"));
+    QCOMPARE(f.registry->getString("Software\\Ambrel\\Pellix\\Find Strings", "Str0").value_or(""),
+             std::string("server"));
+    QVERIFY(showFrame(frame));  // active again once the dialog has gone
+    QTest::keyClick(frame.treeView(), Qt::Key_F3);
+    QCOMPARE(frame.treeView()->currentIndex().data().toString(), QStringLiteral("NQ Server"));
+    // Round the end and back to the first match.
+    QTest::keyClick(frame.treeView(), Qt::Key_F3);
+    QCOMPARE(frame.treeView()->currentIndex().data().toString(), QStringLiteral("QW Server"));
+
+    // Players only, a name nobody has: the search ends with its box.
+    QString boxText;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<FindDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->textBox()->lineEdit()->selectAll();
+        QTest::keyClicks(dialog->textBox()->lineEdit(), QStringLiteral("nobody"));
+        whenModal([&](QWidget* box) {
+            boxText = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::keyClick(dialog->textBox()->lineEdit(), Qt::Key_Return);
+    });
+    QTest::keyClick(frame.treeView(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(boxText, QStringLiteral("Pellix finished searching."));
+    QCOMPARE(frame.treeView()->currentIndex().data().toString(), QStringLiteral("QW Server"));
+}
+
+void FrameTest::toolbarsCarryTheCommands()
+{
+    FrameFixture f;
+    CMainFrame frame(f.state, *f.registry);
+    frame.newDocument();
+    QVERIFY(showFrame(frame));
+    QVERIFY(frame.pellixToolbar()->actions().contains(frame.action(Command::RefreshSelection)));
+    QVERIFY(frame.tolvaneToolbar()->actions().contains(frame.action(Command::KickPlayer)));
+    QVERIFY(!frame.action(Command::JoinGame)->icon().isNull());
+    QCOMPARE(frame.action(Command::EditFind)->toolTip(), QStringLiteral("Find"));
+    // View > Tolvane Toolbar hides it and takes its check mark away.
+    frame.action(Command::ViewTolvaneToolbar)->trigger();
+    QVERIFY(!frame.tolvaneToolbar()->isVisible());
+    frame.updateCommands();
+    QVERIFY(!frame.action(Command::ViewTolvaneToolbar)->isChecked());
 }
 
 QTEST_MAIN(FrameTest)
