@@ -7,6 +7,7 @@
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/scroll_table.h"
+#include "platform/process.h"
 #include "tests/launcher/ui/launcher_window_fixture.h"
 
 #include <QLabel>
@@ -330,6 +331,22 @@ private Q_SLOTS:
         QCOMPARE(saved.Resolution, 1);
         window.close();  // a later close finishes nothing more
         QCOMPARE(run.exitCodes.size(), 1u);
+    }
+
+    void watchPutsTheWindowBackWhenTheGameEnds()
+    {
+        LauncherWindowRun run;
+        OSTfrm window(run.context);
+        window.show();
+        window.move(40, 30);
+        const auto game = platform::startProcess({"/bin/sleep", "0.3"}, {.detached = false});
+        QVERIFY(game.ok());
+        window.RememberPositionAndWatch();
+        window.setWatchedProcess(game.pid);
+        QVERIFY(window.watching());
+        window.move(200, 100);  // the game's display mode moved the window
+        QTRY_VERIFY_WITH_TIMEOUT(!window.watching(), 10000);
+        QCOMPARE(window.pos(), QPoint(40, 30));
     }
 
     void doubleClickOnTheTitleCentresTheWindow()
