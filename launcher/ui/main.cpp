@@ -69,7 +69,11 @@ int main(int argc, char** argv)
         ost::CloseOnTermination(mainWindow.get());
         ost::CentreOnScreen(mainWindow.get());
         mainWindow->show();
-        return QApplication::exec();
+        const int exitCode = QApplication::exec();
+        // Closing the window has finished the run; should the event loop end any other
+        // way, the run still finishes (and saves) exactly once.
+        ost::FinishAndExit(run.context);
+        return exitCode;
     };
     return ost::RunLauncher(run.context, argumentText);
 }
