@@ -133,8 +133,12 @@ PackedMember packMember(std::string name, std::span<const std::uint8_t> file, st
     m.entry.check = checkValue(file);
     m.entry.date = date;
     std::optional<std::vector<std::uint8_t>> encoded;
+    std::size_t keptFrom = file.size();
     if (hasDemoName(m.entry.name))
-        encoded = demo::encodeDemo(file);
+        encoded = demo::encodeDemo(file, &keptFrom);
+    if (encoded && keptFrom < file.size())
+        m.warning = "messages not understood from byte " + std::to_string(keptFrom) +
+                    " on; the demo is kept as it is from there";
     if (encoded) {
         m.entry.type = MemberType::Demo;
         m.entry.inflatedSize = static_cast<std::uint32_t>(encoded->size());

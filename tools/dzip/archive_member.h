@@ -25,6 +25,7 @@ UnpackResult unpackMember(std::span<const std::uint8_t> archive, const DzEntry& 
 struct PackedMember {
     DzEntry entry;  // offset left 0 for the writer to place
     std::vector<std::uint8_t> data;
+    std::string warning;  // a demo whose messages were not all understood
 };
 
 // Packs a file under the given name: a demo (a ".dem" name with a CD line) in the

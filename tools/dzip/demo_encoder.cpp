@@ -72,12 +72,16 @@ public:
         return std::move(out_);
     }
 
+    // Where the demo is kept as it is; its size when every block was encoded.
+    std::size_t keptFrom() const { return keptFrom_; }
+
     // Where each block of the demo begins; the parts before the first are the CD line.
     const std::vector<std::size_t>& blockStarts() const { return blockStarts_; }
 
 private:
     void keepRest(std::size_t pos)
     {
+        keptFrom_ = pos;
         while (pos < demo_.size()) {
             const std::size_t n = std::min(kMaxRawPiece, demo_.size() - pos);
             out_.push_back(0xff);
@@ -598,8 +602,9 @@ private:
                 n.force |= ueforce::model;
         }
         if (bits & ue::frame) {
+            // The decoder sends the low byte when it differs from the baseline's.
             n.frame = msg_.u8();
-            if (n.frame == b.frame)
+            if ((n.frame & 0xff) == (b.frame & 0xff))
                 n.force |= ueforce::frame;
         }
         byteField(ue::colormap, n.colormap, b.colormap, ueforce::colormap);
@@ -845,6 +850,7 @@ private:
 
     std::span<const std::uint8_t> demo_;
     std::size_t rawFrom_;
+    std::size_t keptFrom_ = demo_.size();
     Bytes out_;
     std::vector<std::size_t> blockStarts_;
     Cursor msg_{std::span<const std::uint8_t>()};
@@ -865,7 +871,7 @@ private:
 
 bool looksLikeDemo(std::span<const std::uint8_t> file) { return cdLineLength(file) != 0; }
 
-std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t> demo)
+std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t> demo, std::size_t* keptFrom)
 {
     if (!looksLikeDemo(demo))
         return std::nullopt;
@@ -876,8 +882,12 @@ std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t
         Encoder encoder(demo, rawFrom);
         Bytes encoded = encoder.run();
         const DecodeResult back = decodeDemo(encoded, demo.size());
-        if (back.ok && back.demo.size() == demo.size() && std::equal(back.demo.begin(), back.demo.end(), demo.begin()))
+        if (back.ok && back.demo.size() == demo.size() &&
+            std::equal(back.demo.begin(), back.demo.end(), demo.begin())) {
+            if (keptFrom)
+                *keptFrom = encoder.keptFrom();
             return encoded;
+        }
         const auto mismatch = std::mismatch(back.demo.begin(), back.demo.end(), demo.begin(), demo.end());
         const auto bad = static_cast<std::size_t>(mismatch.first - back.demo.begin());
         const auto& starts = encoder.blockStarts();

@@ -20,7 +20,9 @@ namespace dz::demo {
 bool looksLikeDemo(std::span<const std::uint8_t> file);
 
 // The encoding of a demo, or nothing when the file is not a demo (then it is packed
-// as an ordinary file).
-std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t> demo);
+// as an ordinary file). keptFrom, when given, receives the offset in the demo from
+// which it is kept as it is (the demo's size when every block was encoded).
+std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t> demo,
+                                                    std::size_t* keptFrom = nullptr);
 
 }  // namespace dz::demo

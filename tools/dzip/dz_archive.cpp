@@ -173,6 +173,8 @@ int packFiles(const std::vector<std::string>& inputs, const std::string& archive
         else
             std::snprintf(note, sizeof note, " (%.1f%%)", saved);
         out << "compressing " << printable(name) << note << "\n";
+        if (!m.warning.empty())
+            err << "dzip: warning: " << printable(name) << ": " << m.warning << "\n";
         members.push_back(std::move(m));
     }
 

@@ -192,29 +192,111 @@ TEST(DemoEncoding, DemosWithUnparsableMessagesArePackedWhole)
     struct Case {
         const char* label;
         std::function<void(Bytes&)> damage;
+        bool inFirstBlock = false;
     };
     const std::vector<Case> cases = {
         {"unknown message code", [&](Bytes& d) { d[d.size() / 2] = 0x2e; }},
-        {"block length past the end", [&](Bytes& d) { setU32(d, 3, 0x7fffff00u); }},
+        {"block length past the end", [&](Bytes& d) { setU32(d, 3, 0x7fffff00u); }, true},
         {"cut inside a block", [&](Bytes& d) { d.resize(d.size() - 7); }},
         {"unknown protocol",
          [&](Bytes& d) {
              const std::size_t info = std::string(d.begin(), d.end()).find("\x0b\x0f\0\0\0", firstMessage, 5);
              ASSERT_NE(info, std::string::npos);
              d[info + 1] = 0x10;
-         }},
+         },
+         true},
         {"no CD line", [&](Bytes& d) { d[0] = 'x'; }},
         {"random bytes", [&](Bytes& d) { d = demoLikeBytes(40000, 7); }},
     };
     for (const Case& c : cases) {
         Bytes demo = match;
         c.damage(demo);
-        const dz::PackedMember m = dz::packMember("damaged.dem", demo, 0);
-        EXPECT_NE(m.entry.type, dz::MemberType::Folder) << c.label;
+        std::size_t keptFrom = 0;
+        if (dz::demo::encodeDemo(demo, &keptFrom)) {
+            // Kept as it is from the damaged block on; the blocks before it stay encoded.
+            if (c.inFirstBlock)
+                EXPECT_EQ(keptFrom, 3u) << c.label;
+            else
+                EXPECT_GT(keptFrom, firstMessage) << c.label;
+            EXPECT_LT(keptFrom, demo.size()) << c.label;
+        }
         const dz::UnpackResult u = roundTrip("damaged.dem", demo);
         ASSERT_TRUE(u.ok) << c.label << ": " << u.error;
         EXPECT_TRUE(u.data == demo) << c.label;
     }
+}
+
+// A demo of the FitzQuake protocol (666): wide model and frame numbers, entities past
+// 255 and past 1023, transparency, the extended client data. Every block is encoded.
+TEST(DemoEncoding, FitzQuakeDemoIsEncodedThroughout)
+{
+    auto u16 = [](Bytes& b, int v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](Bytes& b, std::uint32_t v) {
+        u16(b, static_cast<int>(v & 0xffff));
+        u16(b, static_cast<int>(v >> 16));
+    };
+    Bytes demo = {'-', '1', '\n'};
+    auto block = [&](const Bytes& messages, std::uint32_t yaw) {
+        u32(demo, static_cast<std::uint32_t>(messages.size()));
+        u32(demo, 0);
+        u32(demo, yaw);
+        u32(demo, 0);
+        demo.insert(demo.end(), messages.begin(), messages.end());
+    };
+    block({11, 0x9a, 0x02, 0, 0, 8, 0, 'm', 'a', 'p', 0, 'x', 0, 0, 0}, 0);
+    Bytes baselines = {42};
+    u16(baselines, 300);
+    baselines.push_back(1);  // wide model
+    u16(baselines, 300);
+    baselines.insert(baselines.end(), {0, 0, 0, 10, 0, 0, 20, 0, 0, 30, 0, 0});
+    baselines.push_back(22);
+    u16(baselines, 5);
+    baselines.insert(baselines.end(), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    baselines.push_back(42);
+    u16(baselines, 2000);
+    baselines.push_back(6);  // wide frame, transparency
+    baselines.push_back(2);
+    u16(baselines, 500);
+    baselines.insert(baselines.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128});
+    block(baselines, 0);
+    for (int k = 0; k < 40; ++k) {
+        Bytes m = {7};
+        u32(m, 0x3f800000u + static_cast<std::uint32_t>(k) * 1000u);
+        m.push_back(15);
+        u16(m, 0x0200 | 0x0400 | 0x4000 | 0x8000);  // items, on ground, weapon, more
+        m.push_back(0x01);                          // wide weapon model
+        u32(m, 0x4001u | (k > 20 ? 0x10u : 0u));
+        m.push_back(static_cast<std::uint8_t>(k));  // weapon model, low byte
+        u16(m, 100 - k);
+        m.insert(m.end(), {25, static_cast<std::uint8_t>(50 - k), 0, 0, 0, 1});
+        m.push_back(1);  // weapon model, high byte
+        m.insert(m.end(), {0x84, 5});
+        u16(m, 16 * k);
+        m.insert(m.end(), {0x83, 0xc4, 0x05});
+        u16(m, 300);
+        m.push_back(44);
+        u16(m, 10 + 3 * k);
+        m.insert(m.end(), {static_cast<std::uint8_t>(200 - k), 1});
+        m.insert(m.end(), {0xc9, 0xc0, 0x02});
+        u16(m, 2000);
+        m.push_back(static_cast<std::uint8_t>(500 + k));
+        u16(m, -40 + k * k);
+        m.push_back(static_cast<std::uint8_t>((500 + k) >> 8));
+        block(m, static_cast<std::uint32_t>(k) * 0x10000u);
+    }
+    std::size_t keptFrom = 0;
+    const std::optional<Bytes> encoded = dz::demo::encodeDemo(demo, &keptFrom);
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_EQ(keptFrom, demo.size());
+    const dz::demo::DecodeResult back = dz::demo::decodeDemo(*encoded, demo.size());
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_TRUE(back.demo == demo);
+    const dz::UnpackResult u = roundTrip("fitz.dem", demo);
+    ASSERT_TRUE(u.ok) << u.error;
+    EXPECT_TRUE(u.data == demo);
 }
 
 TEST(DemoDecoding, EveryPrefixOfAnEncodingStopsShortOrIsRefused)
