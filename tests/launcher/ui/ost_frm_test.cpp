@@ -3,6 +3,7 @@
 // entries, the demo list, help boxes, the action buttons, closing and the title.
 #include "launcher/core/fileops.h"
 #include "launcher/core/picturepack.h"
+#include "launcher/ui/close_signals.h"
 #include "launcher/ui/flat_button.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/ost_frm.h"
@@ -12,6 +13,8 @@
 
 #include <QLabel>
 #include <QScreen>
+
+#include <csignal>
 
 using namespace ost;
 using ost::test::LauncherWindowRun;
@@ -330,6 +333,30 @@ private Q_SLOTS:
         const LauncherSettings saved = DecodeSettings(StringFromFile(SettingsFilePath()));
         QCOMPARE(saved.Resolution, 1);
         window.close();  // a later close finishes nothing more
+        QCOMPARE(run.exitCodes.size(), 1u);
+    }
+
+    void terminationSignalsCloseTheWindowOnce_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsCloseTheWindowOnce()
+    {
+        QFETCH(int, signal);
+        LauncherWindowRun run;
+        OSTfrm window(run.context);
+        run.dialogs.onCloseAllWindows = [&window] { window.close(); };
+        CloseOnTermination(&window);
+        window.show();
+        Click(&window, QStringLiteral("btnCDAudio"));
+        QCOMPARE(::raise(signal), 0);
+        QTRY_COMPARE(run.exitCodes.size(), 1u);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(DecodeSettings(StringFromFile(SettingsFilePath())).CdAudio, 1);
+        QTest::qWait(50);
         QCOMPARE(run.exitCodes.size(), 1u);
     }
 
