@@ -157,9 +157,9 @@ CommandUi commandUi(Command id, const CommandState& s)
     case Command::ShowRulesWindow:
         return {true, s.rulesWindow};
     case Command::JoinGame:
-        return {serverSelected(s), false};
+        return {serverSelected(s) && !s.joinRunning, false};
     case Command::ObserveGame:
-        return {serverSelected(s) && s.serverKind == kQuakeWorld, false};
+        return {serverSelected(s) && s.serverKind == kQuakeWorld && !s.joinRunning, false};
     case Command::UsePlayerProfiles:
         return {true, s.usePlayerProfiles};
     case Command::EnableFilters:

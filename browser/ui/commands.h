@@ -94,6 +94,7 @@ struct CommandState {
     bool findTextSet = false;
     bool recentFiles = false;
     bool splitActive = false;
+    bool joinRunning = false;
     // Check marks.
     bool pellixToolbar = true;
     bool tolvaneToolbar = true;

@@ -23,7 +23,9 @@
 
 #include "browser/model/quake_text.h"
 #include "browser/ui/event_bridge.h"
+#include "browser/join/join_server.h"
 #include "browser/ui/find_dialog.h"
+#include "browser/ui/window_join_sink.h"
 #include "browser/ui/models/list_columns.h"
 #include "browser/ui/models/rules_model.h"
 #include "browser/ui/models/server_list_model.h"
@@ -71,6 +73,7 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
     labels_.showPorts = state_.settings.showPorts;
     descriptionBars_ = true;
 
+    joinSink_ = std::make_unique<WindowJoinSink>(*this);
     bridge_ = std::make_unique<EventBridge>([this](std::chrono::milliseconds budget) { return drain(budget); });
     core_ = std::make_unique<PellixDocCore>(document_, state_.settings, *this);
     core_->findOptions().text = state_.findStrings.current;
@@ -91,6 +94,11 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
 
 CMainFrame::~CMainFrame()
 {
+    // A join asks the interface thread for its boxes: let it finish with events running.
+    while (joinRunning_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (joinThread_.joinable())
+        joinThread_.join();
     ready_ = false;
     // The views let go of the core's nodes first, then the core's threads end, and only
     // then the bridge they post through.
@@ -458,6 +466,7 @@ CommandState CMainFrame::commandState() const
         s.canCopy = node && node->kind() != ItemKind::Player;
     s.firstCopyIsRoot = !s.listHasFocus && node && node->kind() == ItemKind::Root;
     s.findTextSet = !core_->findOptions().text.empty();
+    s.joinRunning = joinRunning_;
     if (const QMimeData* clip = QApplication::clipboard()->mimeData())
         s.clipboardHasData = clip->hasFormat(QString::fromLatin1(kServersClipboardFormat)) ||
                              clip->hasFormat(QString::fromLatin1(kGroupsClipboardFormat));
@@ -543,6 +552,12 @@ void CMainFrame::onCommand(Command id)
         break;
     case Command::InsertGroup:
         insertGroup();
+        break;
+    case Command::JoinGame:
+        joinSelected(false, 0);
+        break;
+    case Command::ObserveGame:
+        joinSelected(true, 0);
         break;
     case Command::EditFind:
         find();
@@ -792,7 +807,73 @@ void CMainFrame::onListDoubleClicked(const QModelIndex& index)
     TreeNode* node = listModel_->serverNodeAt(index.row());
     if (!node)
         return;
-    if (!state_.settings.quakeOnDoubleClick)
+    if (state_.settings.quakeOnDoubleClick)
+        joinSelected(false, 0);
+    else
+        core_->refreshItem(*node, {}, false);
+}
+
+CQServer* CMainFrame::selectedServer() const
+{
+    if (listHasFocus() && listModel_->mode() == ListMode::Servers) {
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        if (rows.size() == 1)
+            if (TreeNode* node = listModel_->serverNodeAt(rows.front().row()))
+                return node->item.server;
+    }
+    if (listModel_->mode() == ListMode::Servers) {
+        const QModelIndex current = list_->currentIndex();
+        if (listHasFocus() && current.isValid())
+            if (TreeNode* node = listModel_->serverNodeAt(current.row()))
+                return node->item.server;
+    }
+    TreeNode* node = selectedNode();
+    if (node && (node->kind() == ItemKind::Server || node->kind() == ItemKind::Player))
+        return node->item.server;
+    return nullptr;
+}
+
+bool CMainFrame::joinSelected(bool observe, int commandLine)
+{
+    CQServer* selected = selectedServer();
+    if (!selected || joinRunning_)
+        return false;
+    // The worker joins a copy: the document's server may be refreshed or deleted
+    // while the join runs.
+    auto copy = std::make_unique<CQServer>(selected->ip(), selected->port(), selected->kind);
+    copy->copyQueryResults(*selected);
+    {
+        std::scoped_lock guard(selected->lock);
+        copy->rules = selected->rules;
+    }
+    auto games = std::make_shared<std::array<GameSettings, 4>>(state_.games);
+    const bool profiles = state_.settings.usePlayerProfiles;
+    if (joinThread_.joinable())
+        joinThread_.join();
+    joinRunning_ = true;
+    beginWait();
+    updateCommands();
+    joinThread_ = std::thread([this, server = std::move(copy), games, profiles, observe, commandLine] {
+        JoinContext ctx{registry_, *games, profiles, *joinSink_};
+        JoinServer(ctx, *server, observe, commandLine);
+        QMetaObject::invokeMethod(
+            this, [this] { joinFinished(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CMainFrame::joinFinished()
+{
+    if (joinThread_.joinable())
+        joinThread_.join();
+    joinRunning_ = false;
+    endWait();
+    updateCommands();
+}
+
+void CMainFrame::refreshServer(const CQServer* server)
+{
+    if (TreeNode* node = core_ ? core_->tree().findServerNode(server) : nullptr)
         core_->refreshItem(*node, {}, false);
 }
 

@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "browser/doc/pellix_doc_core.h"
+#include "browser/join/join_sink.h"
 #include "browser/model/browser_settings.h"
 #include "browser/model/document_format.h"
 #include "browser/ui/commands.h"
@@ -54,6 +56,13 @@ public:
     bool saveDocument(const std::string& path);
     const std::string& documentPath() const { return path_; }
     bool modified() const { return modified_; }
+
+    // Joins the selected server (or the one server selected in the list) on a worker
+    // thread; false when a join is already running or nothing is selected.
+    bool joinSelected(bool observe, int commandLine);
+    bool joinRunning() const { return joinRunning_; }
+    // A refresh of the server when it is still in the document (agent flows).
+    void refreshServer(const CQServer* server);
 
     // Shows the window the first time with the stored show state.
     void showFirst();
@@ -125,6 +134,8 @@ private:
     void onListSelectionChanged();
     void onHeaderClicked(int section);
     void onListDoubleClicked(const QModelIndex& index);
+    CQServer* selectedServer() const;
+    void joinFinished();
     void updateSelectionTexts();
     void setRulesWindow(bool on);
     void setDescriptionBars(bool on);
@@ -193,6 +204,9 @@ private:
     QToolBar* tolvaneBar_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::map<Command, QAction*> actions_;
+    std::unique_ptr<JoinSink> joinSink_;
+    std::thread joinThread_;
+    bool joinRunning_ = false;
     // The items of a drag that started here, deleted after a move.
     std::vector<ClipSource> dragged_;
 };

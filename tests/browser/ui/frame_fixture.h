@@ -3,6 +3,7 @@
 // folder, application state with every game folder known, and helpers that click tree
 // nodes and list rows the way a user does.
 #include <QHeaderView>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>

@@ -1,0 +1,68 @@
+// One join from a double-click in the server list to the stand-in engine: the join runs
+// off the interface thread, writes id1/Pellix.cfg in the game folder and starts the
+// configured command line, which the stand-in engine records.
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include "tests/browser/ui/frame_fixture.h"
+#include "tests/peers/engine/engine_record.h"
+#include "tests/peers/gameservers/fake_game_server.h"
+
+using namespace uitest;
+
+class JoinTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void doubleClickJoinsTheServer();
+};
+
+void JoinTest::doubleClickJoinsTheServer()
+{
+    FrameFixture f;
+    const QString game = f.dir.path() + QStringLiteral("/Quake Folder");
+    QVERIFY(QDir().mkpath(game + QStringLiteral("/id1")));
+    QVERIFY(QFile::copy(QStringLiteral(OST_STAND_IN_ENGINE), game + QStringLiteral("/glquake.exe")));
+    QFile(game + QStringLiteral("/glquake.exe"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::string record = f.path("engine.record");
+    qputenv(ost::testing::kEngineRecordVariable, QByteArray::fromStdString(record));
+
+    peers::FakeServerConfig config;
+    config.game = peers::FakeGame::Quake;
+    config.hostName = "Double Click";
+    peers::FakeGameServer server(config);
+    QVERIFY(server.start());
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Join"));
+    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuake);
+    const std::string file = f.save(document);
+
+    f.state.settings.quakeOnDoubleClick = true;
+    f.state.games[kQuake].gameFolder = game.toStdString();
+    f.state.games[kQuake].commandLines = {"glquake.exe"};
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Join")));
+    QCOMPARE(frame.listModel()->rowCount(), 1);
+    const QModelIndex row = frame.listModel()->index(0, 0);
+    // A double-click is a press and release, then a second press that arrives as the
+    // double-click.
+    QTest::mouseClick(frame.listView()->viewport(), Qt::LeftButton, {}, frame.listView()->visualRect(row).center());
+    QTest::mouseDClick(frame.listView()->viewport(), Qt::LeftButton, {}, frame.listView()->visualRect(row).center());
+    QVERIFY(frame.joinRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.joinRunning(), 20000);
+
+    const auto runs = ost::testing::WaitForRuns(record, 1, std::chrono::seconds(10));
+    QCOMPARE(runs.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(runs[0].arguments()).endsWith(QStringLiteral("+exec Pellix.cfg")));
+    QFile script(game + QStringLiteral("/id1/Pellix.cfg"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QByteArray text = script.readAll();
+    QVERIFY(text.contains("connect 127.0.0.1\n"));
+    QVERIFY(text.contains(QByteArray("port ") + QByteArray::number(server.port())));
+}
+
+QTEST_MAIN(JoinTest)
+#include "join_test.moc"
