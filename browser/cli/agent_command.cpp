@@ -70,7 +70,7 @@ std::string parseAgentArgs(const std::vector<std::string>& args, AgentOptions& o
         } else if (o.what.empty()) {
             o.what = a;
         } else {
-            return "unexpected argument " + a;
+            return "unexpected argument " + terminalText(a);
         }
     }
     if (o.target.empty())
@@ -123,7 +123,7 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
     auto failed = [&]() {
         const std::string text =
             client.lastRefusal().empty() ? tolvaneErrorText(client.lastError()) : client.lastRefusal();
-        err << "pellix-cli: Tolvane Error: " << text << "\n";
+        err << "pellix-cli: Tolvane Error: " << terminalText(text, true) << "\n";
         return 1;
     };
     if (o.what == "status") {
@@ -287,7 +287,7 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!ok) {
         const std::string text =
             client.lastRefusal().empty() ? tolvaneErrorText(client.lastError()) : client.lastRefusal();
-        err << "pellix-cli: Tolvane Error: " << text << "\n";
+        err << "pellix-cli: Tolvane Error: " << terminalText(text, true) << "\n";
         return 1;
     }
     if (client.lastError() != kErrNone)

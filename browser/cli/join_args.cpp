@@ -1,5 +1,8 @@
 #include "browser/cli/join_args.h"
 
+#include <algorithm>
+
+#include "browser/cli/output.h"
 #include "browser/model/game_kind.h"
 
 namespace pellix::cli {
@@ -34,19 +37,22 @@ std::optional<int> parseBoundedNumber(const std::string& text, int low, int high
 
 std::string resolveHostPort(const std::string& text, std::uint16_t defaultPort, platform::Ipv4Endpoint& ep)
 {
+    const std::string shown = terminalText(text);
+    if (text.starts_with('[') || std::count(text.begin(), text.end(), ':') > 1)
+        return "'" + shown + "': IPv6 addresses are not supported";
     std::string host = text;
     ep.port = defaultPort;
     if (auto colon = text.rfind(':'); colon != std::string::npos) {
         host = text.substr(0, colon);
         auto port = parseBoundedNumber(text.substr(colon + 1), 1, 65535);
         if (!port)
-            return "bad port in '" + text + "'";
+            return "bad port in '" + shown + "'";
         ep.port = std::uint16_t(*port);
     }
     if (host.empty())
-        return "no host in '" + text + "'";
+        return "no host in '" + shown + "'";
     if (!platform::resolveIpv4(host, ep.address))
-        return "cannot resolve '" + host + "'";
+        return "cannot resolve '" + terminalText(host) + "'";
     return {};
 }
 

@@ -255,6 +255,15 @@ TEST_F(JoinCommand, BadArguments)
     EXPECT_EQ(run({"join", "--game", "doom", "127.0.0.1"}).code, 2);
     EXPECT_EQ(run({"join", "--command-line", "x", "127.0.0.1"}).code, 2);
     EXPECT_EQ(run({"join", "127.0.0.1:70000"}).code, 2);
+    // IPv6 texts are named as such; what the arguments hold reaches the terminal escaped.
+    for (std::string target : {"::1", "[::1]:26000"}) {
+        CliRun r = run({"join", target});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("'" + target + "': IPv6 addresses are not supported"), std::string::npos) << r.err;
+    }
+    CliRun r = run({"join", "bad\n\x1B]0;x\x07host"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot resolve 'bad\\x0A\\x1B]0;x\\x07host'"), std::string::npos) << r.err;
 }
 
 }  // namespace
