@@ -47,7 +47,7 @@ constexpr std::array kCommands{
     CommandInfo{Command::ObserveGame, "&Observe Game", "", "Observe the selected server", false, false},
     CommandInfo{Command::UsePlayerProfiles, "Use Player Profiles", "", "Use player profiles when joining", true, false},
     CommandInfo{Command::PlayerProfiles, "Player P&rofiles...", "", "Edit the player profiles", false, true},
-    CommandInfo{Command::GeneralSettings, "&General Settings...", "", "Change Pellix's settings", false, true},
+    CommandInfo{Command::GeneralSettings, "&General Settings...", "", "Change Pellix's settings", false, false},
     CommandInfo{Command::EnableFilters, "&Enable Filters", "", "Filter servers at their next refresh", true, false},
     CommandInfo{Command::CheckAgent, "&Check Server for Tolvane Agent", "", "Look for a Tolvane agent", false, false},
     CommandInfo{Command::AgentLogon, "&Logon to Tolvane Agent...", "", "Log on to the server's agent", true, false},

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "browser/model/quake_text.h"
+#include "browser/ui/dialogs/general_settings_sheet.h"
 #include "browser/ui/event_bridge.h"
 #include "browser/join/join_server.h"
 #include "browser/ui/find_dialog.h"
@@ -719,7 +720,28 @@ void CMainFrame::find()
     core_->findNext();
 }
 
-void CMainFrame::onGeneralSettings() {}
+
+void CMainFrame::onGeneralSettings()
+{
+    dialogs::GeneralSettingsSheet sheet(state_, this);
+    connect(&sheet, &dialogs::GeneralSettingsSheet::applied, this, &CMainFrame::onSettingsApplied);
+    sheet.exec();
+}
+
+void CMainFrame::onSettingsApplied(const BrowserSettings& before)
+{
+    const BrowserSettings& now = state_.settings;
+    // The refresh workers take the new tries, wait and thread count at once.
+    core_->applySettings(now);
+    registry_.update([this](platform::RegistryTree& tree) { saveMasters(tree, state_.masters); });
+    if (now.showAddresses != before.showAddresses || now.showPorts != before.showPorts) {
+        labels_.showAddresses = now.showAddresses;
+        labels_.showPorts = now.showPorts;
+        core_->setShowAddresses(now.showAddresses);
+        core_->setShowPorts(now.showPorts);
+    }
+}
+
 void CMainFrame::onProperties() {}
 void CMainFrame::onPlayerProfiles() {}
 void CMainFrame::onManageServer() {}

@@ -113,6 +113,7 @@ public Q_SLOTS:
     // Hooks for the settings dialogs, which arrive separately; their commands stay
     // disabled until then.
     void onGeneralSettings();
+    void onSettingsApplied(const BrowserSettings& before);
     void onProperties();
     void onPlayerProfiles();
     void onManageServer();

@@ -238,8 +238,9 @@ void FrameTest::commandRulesFollowTheSelection()
     QVERIFY(clickTreeLabel(frame, QStringLiteral("NQ Server")));
     QVERIFY(!enabled(Command::ObserveGame));  // only QuakeWorld servers can be observed
 
-    // The commands of the dialogs still to come are there, disabled.
-    QVERIFY(!enabled(Command::GeneralSettings));
+    // General Settings opens its sheet; the commands of the dialogs still to come are
+    // there, disabled.
+    QVERIFY(enabled(Command::GeneralSettings));
     QVERIFY(!enabled(Command::Properties));
 
     // Automatic refresh disables the manual refresh commands.
