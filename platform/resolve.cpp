@@ -35,4 +35,16 @@ std::optional<std::uint32_t> resolveIpv4(std::string_view hostName)
     return ip;
 }
 
+std::optional<std::string> reverseLookupIpv4(std::uint32_t ip)
+{
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = ip;  // already network order
+    char host[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&sin), sizeof sin, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
+        0)
+        return std::nullopt;
+    return std::string(host);
+}
+
 }  // namespace platform

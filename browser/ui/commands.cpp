@@ -73,7 +73,7 @@ constexpr std::array kCommands{
     CommandInfo{Command::StopOperation, "Stop current operation", "", "Stop refreshing and rebuilding", false, false},
     CommandInfo{Command::RefreshServerNode, "Refresh &Server", "", "Refresh the server", false, false},
     CommandInfo{Command::GroupRebuildOptions, "Group Rebuild Options...", "", "Edit the group's sources", false, true},
-    CommandInfo{Command::ServerProperties, "Properties", "", "Show the server's properties", false, true},
+    CommandInfo{Command::ServerProperties, "Properties", "", "Show the server's properties", false, false},
     CommandInfo{Command::PlayerProperties, "&Properties", "", "Show the player's properties", false, true},
     CommandInfo{Command::About, "&About Pellix...", "", "Show the program's version", false, true},
     CommandInfo{Command::NextPane, "Next Pane", "F6", "Go to the next pane", false, false},

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "browser/ui/main_frame.h"
+
+#include "browser/ui/dialogs/insert_server_dialog.h"
 #include "browser/ui/models/server_list_model.h"
 
 namespace pellix::ui {
@@ -175,6 +177,29 @@ void CMainFrame::insertGroup()
     TreeNode& node = core_->addGroupToTree(group, false);
     documentModified();
     selectNode(node);
+}
+
+void CMainFrame::insertServer()
+{
+    CQServerGroup* group = selectedGroup();
+    if (!group || core_->rebuilding(*group))
+        return;
+    dialogs::InsertServerDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const dialogs::InsertServerResult& entered = dialog.server();
+    auto server = std::make_unique<CQServer>(entered.ip, entered.port, entered.kind);
+    server->hostName = entered.hostName;
+    // A server the group already holds is discarded; the document changed all the same
+    // when the address joined the include list.
+    if (CQServer* added = group->addServer(std::move(server), true)) {
+        core_->buildServerNodes(*group);
+        if (TreeNode* node = core_->tree().findServerNode(added)) {
+            core_->refreshItem(*node, {}, false);
+            selectNode(*node);
+        }
+    }
+    documentModified();
 }
 
 QMimeData* CMainFrame::dragData(const std::vector<ClipSource>& items)

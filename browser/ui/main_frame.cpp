@@ -22,7 +22,9 @@
 #include <QVBoxLayout>
 
 #include "browser/model/quake_text.h"
+#include "browser/model/server_prefs_store.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
+#include "browser/ui/dialogs/server_properties_sheet.h"
 #include "browser/ui/event_bridge.h"
 #include "browser/join/join_server.h"
 #include "browser/ui/find_dialog.h"
@@ -566,6 +568,9 @@ void CMainFrame::onCommand(Command id)
     case Command::FindNext:
         core_->findNext();
         break;
+    case Command::InsertServer:
+        insertServer();
+        break;
     case Command::ViewPellixToolbar:
         if (pellixBar_)
             pellixBar_->setVisible(!pellixBar_->isVisibleTo(this));
@@ -742,7 +747,33 @@ void CMainFrame::onSettingsApplied(const BrowserSettings& before)
     }
 }
 
-void CMainFrame::onProperties() {}
+void CMainFrame::onProperties()
+{
+    TreeNode* node = selectedNode();
+    CQServer* server = nullptr;
+    if (node && node->kind() == ItemKind::Server)
+        server = node->item.server;
+    if (listHasFocus() && listModel_->mode() != ListMode::Players) {
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        if (rows.size() == 1)
+            if (TreeNode* row = listModel_->serverNodeAt(rows.front().row()))
+                server = row->item.server;
+    }
+    if (!server)
+        return;
+    const dialogs::ServerSnapshot snapshot = dialogs::ServerSnapshot::of(*server);
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < gameTable().size(); ++i)
+        if (gameTable()[i].kind == snapshot.kind)
+            folders = dialogs::subFolders(state_.games[i].gameFolder);
+    dialogs::ServerPropertiesSheet::Hooks hooks;
+    hooks.savePrefs = [this, ip = snapshot.ip, port = snapshot.port](const ServerPrefs& prefs) {
+        saveServerPrefs(registry_, ip, port, prefs);
+    };
+    dialogs::ServerPropertiesSheet sheet(snapshot, loadServerPrefs(registry_, snapshot.ip, snapshot.port), folders,
+                                         std::move(hooks), this);
+    sheet.exec();
+}
 void CMainFrame::onPlayerProfiles() {}
 void CMainFrame::onManageServer() {}
 void CMainFrame::onGroupRebuildOptions() {}

@@ -155,6 +155,7 @@ private:
     bool pasteData(const QMimeData* data, CQServerGroup* dropGroup);
     void deleteItems();
     void insertGroup();
+    void insertServer();
     void deleteSources(const std::vector<ClipSource>& items);
     void deleteGroup(CQServerGroup& group);
     QMimeData* dragData(const std::vector<ClipSource>& items);
