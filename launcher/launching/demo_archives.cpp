@@ -8,6 +8,7 @@
 #include "launcher/core/runlog.h"
 #include "launcher/core/startup.h"
 #include "launcher/core/text.h"
+#include "launcher/launching/engine_folders.h"
 #include "launcher/launching/stamps.h"
 #include "platform/fs.h"
 
@@ -98,6 +99,24 @@ void EndSession(LauncherContext& context, const std::string& text, const std::st
 }
 
 }  // namespace
+
+bool EndIfDemoNameUnplayable(LauncherContext& context, std::string_view name)
+{
+    if (IsConsoleSafeName(name))
+        return false;
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    WriteLog("Demo name not playable: " + shown);
+    EndSession(context,
+               "The demo \"" + shown +
+                   "\" cannot be played: its name holds a quote, a semicolon or a control character, which the "
+                   "game's console would take as part of a command.\\n\\nRename the file without these characters "
+                   "and open it again.",
+               "Demo Name Not Playable");
+    return true;
+}
 
 DemoListing ReadDemoListing(std::string_view text)
 {
@@ -197,6 +216,9 @@ std::string UnpackDemoArchive(LauncherContext& context, std::string_view archive
         FinishAndExit(context);
         return {};
     }
+    for (const auto& member : listing.members)
+        if (ExtensionOf(member) == ".dem" && EndIfDemoNameUnplayable(context, member))
+            return {};
 
     // The members land in a fresh folder of the launcher's own, so that unpacking never
     // meets an existing file, and move on into id1 from there. A member whose name is

@@ -36,8 +36,13 @@ void ConvertDemos(Dialogs& dialogs);
 // The .dz half of the "demo|" command: brings the archive into the acquired folder when
 // it lies outside dzdemos, lists it, unpacks it and moves its members into id1. Returns
 // the name (relative to id1) of its first demo to play, or empty text after the run has
-// been finished without a launch (invalid archive, foreign members, no demo, a failed
-// copy or move).
+// been finished without a launch (invalid archive, foreign members, no demo, a demo
+// whose name the console cannot take, a failed copy or move).
 std::string UnpackDemoArchive(LauncherContext& context, std::string_view archivePath);
+
+// A demo is played through a console command, so its name must not hold a quote, a
+// semicolon or a control character. For such a name: tells the player what is wrong and
+// what to do, finishes the run and returns true; nothing has been copied or unpacked.
+bool EndIfDemoNameUnplayable(LauncherContext& context, std::string_view name);
 
 }  // namespace ost

@@ -51,6 +51,8 @@ void RunDemoCommand(LauncherContext& context, std::string_view path)
         return;
     }
     std::string playName = DemoPlayNameInGameFolder(path);
+    if (EndIfDemoNameUnplayable(context, playName.empty() ? FileNameOf(path) : playName))
+        return;  // refused before anything is copied
     if (playName.empty()) {
         const std::string copy = CopyIntoFolder(context, path, Id1Folder(""));
         if (copy.empty())

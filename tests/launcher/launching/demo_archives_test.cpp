@@ -321,6 +321,17 @@ TEST_F(DemoArchives, ArchiveHoldingAMapStartsNothing)
     ExpectEndWithoutLaunch();
 }
 
+TEST_F(DemoArchives, MemberWhoseNameTheConsoleCannotTakeIsRefusedBeforeUnpacking)
+{
+    MakeArchive(root + "/Downloads/odd.dz", {{"good.dem", "fine"}, {"x;quit.dem", "a demo"}});
+    Open(root + "/Downloads/odd.dz");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Demo Name Not Playable");
+    EXPECT_FALSE(Exists(Id1Folder("good.dem")));
+    EXPECT_FALSE(Exists(Id1Folder("x;quit.dem")));
+    ExpectEndWithoutLaunch();
+}
+
 TEST_F(DemoArchives, ArchiveThatIsNoArchiveIsInvalid)
 {
     Write(root + "/Downloads/fake.dz", "PK\3\4 this is some other kind of file");

@@ -118,14 +118,29 @@ TEST_F(DemoCommand, AnythingButADemoEndsWithoutPlaying)
     ExpectOrderlyEnd();
 }
 
-TEST_F(DemoCommand, NameThatWouldRunConsoleCommandsIsNotPlayed)
+TEST_F(DemoCommand, NameThatWouldRunConsoleCommandsIsRefusedBeforeAnythingIsCopied)
 {
-    Write(root + "/Downloads/x;quit.dem", "demo");
-    Run(root + "/Downloads/x;quit.dem");
-    EXPECT_FALSE(EngineStarted());
-    EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg")));
-    EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Quake Could Not Be Started"});
-    ExpectOrderlyEnd();
+    struct Case {
+        std::string file;
+        std::string shown;
+    };
+    for (const Case& c :
+         {Case{"x;quit.dem", "x;quit"}, Case{"say\"hi.dem", "say\"hi"}, Case{"two\nlines.dem", "two?lines"}}) {
+        SCOPED_TRACE(c.shown);
+        dialogs.boxes.clear();
+        exitCodes.clear();
+        context.state.finishing = false;  // each case is a run of its own
+        Write(root + "/Downloads/" + c.file, "demo");
+        Run(root + "/Downloads/" + c.file);
+        EXPECT_FALSE(EngineStarted());
+        EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg")));
+        EXPECT_FALSE(Exists(Id1Folder(LowerText(c.file))));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, "Demo Name Not Playable");
+        EXPECT_NE(dialogs.boxes[0].text.find("\"" + c.shown), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_NE(dialogs.boxes[0].text.find("Rename the file"), std::string::npos);
+        ExpectOrderlyEnd();
+    }
 }
 
 TEST_F(DemoCommand, PlayNamesInsideTheGameFolder)
