@@ -14,7 +14,7 @@ constexpr std::array kCommands{
     CommandInfo{Command::FileOpen, "&Open...\tCtrl+O", "Ctrl+O", "Open a server list", false, false},
     CommandInfo{Command::FileSave, "&Save\tCtrl+S", "Ctrl+S", "Save the server list", false, false},
     CommandInfo{Command::FileSaveAs, "Save &As...", "", "Save the server list under a new name", false, false},
-    CommandInfo{Command::Properties, "Properties", "Alt+Return", "Show the properties of the selection", false, true},
+    CommandInfo{Command::Properties, "Properties", "Alt+Return", "Show the properties of the selection", false, false},
     CommandInfo{Command::FileExit, "E&xit", "", "Quit Pellix", false, false},
     CommandInfo{Command::EditCut, "Cu&t\tCtrl+X", "Ctrl+X; Shift+Del", "Cut the selection to the clipboard", false,
                 false},

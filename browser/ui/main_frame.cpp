@@ -23,7 +23,9 @@
 
 #include "browser/model/quake_text.h"
 #include "browser/model/server_prefs_store.h"
+#include "browser/model/default_sources.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
+#include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
 #include "browser/ui/event_bridge.h"
 #include "browser/join/join_server.h"
@@ -725,7 +727,6 @@ void CMainFrame::find()
     core_->findNext();
 }
 
-
 void CMainFrame::onGeneralSettings()
 {
     dialogs::GeneralSettingsSheet sheet(state_, this);
@@ -750,6 +751,22 @@ void CMainFrame::onSettingsApplied(const BrowserSettings& before)
 void CMainFrame::onProperties()
 {
     TreeNode* node = selectedNode();
+    if (node && node->kind() == ItemKind::Group && !listHasFocus()) {
+        CQServerGroup& group = *node->item.group;
+        // A running rebuild reads the group's sources; the sheet edits them only between
+        // rebuilds.
+        if (core_->rebuilding(group))
+            return;
+        dialogs::GroupPropertiesSheet sheet(dialogs::GroupSourcesEdit::of(group),
+                                            state_.masters.empty() ? defaultMasters() : state_.masters, this);
+        if (sheet.exec() != QDialog::Accepted || core_->rebuilding(group))
+            return;
+        sheet.edited().applyTo(group);
+        documentModified();
+        if (TreeNode* groupNode = core_->tree().findGroupNode(&group))
+            nodeChanged(*groupNode);
+        return;
+    }
     CQServer* server = nullptr;
     if (node && node->kind() == ItemKind::Server)
         server = node->item.server;

@@ -238,10 +238,9 @@ void FrameTest::commandRulesFollowTheSelection()
     QVERIFY(clickTreeLabel(frame, QStringLiteral("NQ Server")));
     QVERIFY(!enabled(Command::ObserveGame));  // only QuakeWorld servers can be observed
 
-    // General Settings opens its sheet; the commands of the dialogs still to come are
-    // there, disabled.
+    // General Settings and Properties open their sheets.
     QVERIFY(enabled(Command::GeneralSettings));
-    QVERIFY(!enabled(Command::Properties));
+    QVERIFY(enabled(Command::Properties));
 
     // Automatic refresh disables the manual refresh commands.
     QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));

@@ -7,7 +7,12 @@
 #include <cstring>
 
 #include "browser/model/default_sources.h"
+#include "browser/model/game_kind.h"
+#include "browser/model/ipv4.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
+#include "browser/ui/dialogs/group_properties_sheet.h"
+#include "browser/ui/dialogs/insert_server_dialog.h"
+#include "browser/ui/dialogs/server_properties_sheet.h"
 
 namespace {
 
@@ -31,13 +36,47 @@ pellix::BrowserState sampleState()
     return state;
 }
 
+pellix::dialogs::ServerSnapshot sampleServer()
+{
+    pellix::dialogs::ServerSnapshot s;
+    s.name = "Tarn Hollow Deathmatch";
+    s.ip = pellix::ipFromOctets(192, 168, 40, 12);
+    s.port = 27500;
+    s.map = "dm3";
+    s.players = 7;
+    s.maxPlayers = 16;
+    s.kind = pellix::kQuakeWorld;
+    s.rules = {{"hostname", "Tarn Hollow Deathmatch"},
+               {"url", "http://www.example.com/quake"},
+               {"admin", "ops@example.com"},
+               {"*version", "QWSV 2.40"},
+               {"fraglimit", "50"},
+               {"timelimit", "20"},
+               {"maxclients", "16"},
+               {"*gamedir", "qw"}};
+    return s;
+}
+
+pellix::dialogs::GroupSourcesEdit sampleGroup()
+{
+    pellix::dialogs::GroupSourcesEdit g;
+    g.name = "Tarn Hollow";
+    g.rebuildKinds = 3;
+    g.urls[0] = {"http://www.quakeservers.net/servers.html"};
+    g.includes[0] = {{pellix::ipFromOctets(10, 1, 1, 1), 26000, ""}, {0, 26001, "quake.example.org"}};
+    g.includes[1] = {{pellix::ipFromOctets(10, 1, 1, 2), 27500, ""}};
+    const auto masters = pellix::defaultMasters();
+    g.masters = {masters[0], masters[1]};
+    return g;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: browser_dialogs_gallery settings-PAGE\n");
+        std::fprintf(stderr, "usage: browser_dialogs_gallery DIALOG\n");
         return 2;
     }
     const char* name = argv[1];
@@ -50,6 +89,31 @@ int main(int argc, char** argv)
             sheet->tabs()->setCurrentIndex(i);
             window = std::move(sheet);
         }
+    }
+    const std::string dialog = name;
+    if (dialog == "insert-server") {
+        window = std::make_unique<pellix::dialogs::InsertServerDialog>();
+    } else if (dialog == "server-general" || dialog == "server-settings") {
+        pellix::ServerPrefs prefs;
+        prefs.game = "ctf";
+        prefs.postCommands = "say hello\nteam red";
+        prefs.playerPassword = "hunter2";
+        auto sheet = std::make_unique<pellix::dialogs::ServerPropertiesSheet>(
+            sampleServer(), prefs, std::vector<std::string>{"ctf", "fortress", "qw"},
+            pellix::dialogs::ServerPropertiesSheet::Hooks{
+                [](const std::string&) {}, [](std::uint32_t) { return std::optional<std::string>(); }, {}});
+        sheet->tabs()->setCurrentIndex(dialog == "server-general" ? 0 : 1);
+        window = std::move(sheet);
+    } else if (dialog.rfind("group-", 0) == 0) {
+        auto sheet = std::make_unique<pellix::dialogs::GroupPropertiesSheet>(sampleGroup(), pellix::defaultMasters());
+        const int page = dialog == "group-general"      ? 0
+                         : dialog == "group-quake"      ? 1
+                         : dialog == "group-quakeworld" ? 2
+                                                        : -1;
+        if (page >= 0)
+            sheet->tabs()->setCurrentIndex(page);
+        if (page >= 0)
+            window = std::move(sheet);
     }
     if (!window) {
         std::fprintf(stderr, "unknown dialog %s\n", name);
