@@ -24,6 +24,7 @@
 #include "browser/model/quake_text.h"
 #include "browser/model/server_prefs_store.h"
 #include "browser/model/default_sources.h"
+#include "browser/ui/dialogs/about_dialog.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
 #include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
@@ -794,7 +795,11 @@ void CMainFrame::onProperties()
 void CMainFrame::onPlayerProfiles() {}
 void CMainFrame::onManageServer() {}
 void CMainFrame::onGroupRebuildOptions() {}
-void CMainFrame::onAbout() {}
+void CMainFrame::onAbout()
+{
+    dialogs::AboutDialog about(dialogs::AboutFacts::ofThisMachine(), this);
+    about.exec();
+}
 
 void CMainFrame::setRulesWindow(bool on)
 {

@@ -9,6 +9,7 @@
 #include "browser/model/default_sources.h"
 #include "browser/model/game_kind.h"
 #include "browser/model/ipv4.h"
+#include "browser/ui/dialogs/about_dialog.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
 #include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/insert_server_dialog.h"
@@ -91,7 +92,9 @@ int main(int argc, char** argv)
         }
     }
     const std::string dialog = name;
-    if (dialog == "insert-server") {
+    if (dialog == "about") {
+        window = std::make_unique<pellix::dialogs::AboutDialog>(pellix::dialogs::AboutFacts::ofThisMachine());
+    } else if (dialog == "insert-server") {
         window = std::make_unique<pellix::dialogs::InsertServerDialog>();
     } else if (dialog == "server-general" || dialog == "server-settings") {
         pellix::ServerPrefs prefs;
