@@ -22,7 +22,11 @@
 
 #include "browser/model/default_sources.h"
 #include "browser/model/ipv4.h"
+#include "browser/model/default_sources.h"
+#include "browser/model/game_kind.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
+#include "browser/ui/dialogs/group_properties_sheet.h"
+#include "browser/ui/dialogs/insert_server_dialog.h"
 #include "tests/browser/ui/frame_fixture.h"
 
 using namespace uitest;
@@ -108,6 +112,7 @@ private Q_SLOTS:
     void commandLinesEditing();
     void mastersPage();
     void frameWorkersTakeNewSettings();
+    void frameInsertServerAndGroupProperties();
 };
 
 void GeneralSettingsTest::pagesInOrder()
@@ -485,6 +490,55 @@ void GeneralSettingsTest::frameWorkersTakeNewSettings()
     }
     // The masters list went to the store.
     QCOMPARE(pellix::loadMasters(f.registry->snapshot()).size(), f.state.masters.size());
+}
+
+void GeneralSettingsTest::frameInsertServerAndGroupProperties()
+{
+    FrameFixture f;
+    CMainFrame frame(f.state, *f.registry);
+    frame.newDocument();
+    QVERIFY(showFrame(frame));
+    const QString groupName = QString::fromLatin1(pellix::kNewGroupName);
+    QVERIFY(clickTreeLabel(frame, groupName));
+    CQServerGroup& group = *frame.document().groups.front();
+    const std::size_t before = group.servers.size();
+
+    // Insert Server: a dotted address, Quake II's port from the type.
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<pellix::dialogs::InsertServerDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        sawDialog = true;
+        typeInto(child<QLineEdit>(dialog, "edit1000"), QStringLiteral("127.0.0.1"));
+        auto* type = child<QComboBox>(dialog, "combo1244");
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_End);  // Quake II, the last game
+        clickButton(*dialog, QDialogButtonBox::Ok);
+    });
+    frame.action(Command::InsertServer)->trigger();
+    QVERIFY(sawDialog);
+    QCOMPARE(group.servers.size(), before + 1);
+    const CQServer& added = *group.servers.back();
+    QCOMPARE(added.port(), std::uint16_t(27910));
+    QCOMPARE(added.kind, int(pellix::kQuake2));
+    QCOMPARE(group.includeQuake2.size(), std::size_t(1));  // remembered with the group
+
+    // Properties on the group renames it; the tree shows the new name.
+    QVERIFY(clickTreeLabel(frame, groupName));
+    sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<pellix::dialogs::GroupPropertiesSheet*>(QApplication::activeModalWidget());
+        if (!sheet)
+            return;
+        sawDialog = true;
+        typeInto(child<QLineEdit>(sheet->tabs()->widget(0), "edit1001"), QStringLiteral("Renamed Group"));
+        clickButton(*sheet, QDialogButtonBox::Ok);
+    });
+    frame.action(Command::Properties)->trigger();
+    QVERIFY(sawDialog);
+    QCOMPARE(group.name, std::string("Renamed Group"));
+    QVERIFY(findTreeRow(*frame.treeModel(), QStringLiteral("Renamed Group")).isValid());
 }
 
 QTEST_MAIN(GeneralSettingsTest)
