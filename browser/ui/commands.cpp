@@ -46,7 +46,7 @@ constexpr std::array kCommands{
     CommandInfo{Command::JoinGame, "&Join Game\tCtrl + J", "Ctrl+J", "Join the selected server", false, false},
     CommandInfo{Command::ObserveGame, "&Observe Game", "", "Observe the selected server", false, false},
     CommandInfo{Command::UsePlayerProfiles, "Use Player Profiles", "", "Use player profiles when joining", true, false},
-    CommandInfo{Command::PlayerProfiles, "Player P&rofiles...", "", "Edit the player profiles", false, true},
+    CommandInfo{Command::PlayerProfiles, "Player P&rofiles...", "", "Edit the player profiles", false, false},
     CommandInfo{Command::GeneralSettings, "&General Settings...", "", "Change Pellix's settings", false, false},
     CommandInfo{Command::EnableFilters, "&Enable Filters", "", "Filter servers at their next refresh", true, false},
     CommandInfo{Command::CheckAgent, "&Check Server for Tolvane Agent", "", "Look for a Tolvane agent", false, false},

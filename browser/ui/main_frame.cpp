@@ -27,6 +27,7 @@
 #include "browser/ui/dialogs/about_dialog.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
 #include "browser/ui/dialogs/group_properties_sheet.h"
+#include "browser/ui/dialogs/player_profiles_sheet.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
 #include "browser/ui/event_bridge.h"
 #include "browser/join/join_server.h"
@@ -792,7 +793,14 @@ void CMainFrame::onProperties()
                                          std::move(hooks), this);
     sheet.exec();
 }
-void CMainFrame::onPlayerProfiles() {}
+void CMainFrame::onPlayerProfiles()
+{
+    dialogs::PlayerProfilesSheet sheet(
+        state_.games, [this](const GameInfo& game) { return LoadProfileFamily(registry_, game); },
+        [this](const GameInfo& game, const ProfileFamily& family) { SaveProfileFamily(registry_, game, family); },
+        this);
+    sheet.exec();
+}
 void CMainFrame::onManageServer() {}
 void CMainFrame::onGroupRebuildOptions() {}
 void CMainFrame::onAbout()

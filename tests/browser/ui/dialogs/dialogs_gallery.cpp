@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "browser/model/default_sources.h"
@@ -13,6 +14,8 @@
 #include "browser/ui/dialogs/general_settings_sheet.h"
 #include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/insert_server_dialog.h"
+#include "browser/ui/dialogs/player_profiles_sheet.h"
+#include "platform/fs.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
 
 namespace {
@@ -92,7 +95,49 @@ int main(int argc, char** argv)
         }
     }
     const std::string dialog = name;
-    if (dialog == "about") {
+    if (dialog.rfind("profiles-", 0) == 0) {
+        // A game folder with one skin of the player colours.
+        const std::string folder =
+            std::string(std::getenv("GALLERY_WORK") ? std::getenv("GALLERY_WORK") : "/tmp") + "/quake";
+        for (const char* sub : {"", "/qw", "/qw/skins", "/id1"})
+            platform::makeDir(folder + sub);
+        std::string pcx(128, '\0');
+        pcx[0] = 10;
+        pcx[1] = 5;
+        pcx[2] = 1;
+        pcx[3] = 8;
+        pcx[8] = 63;
+        pcx[10] = 63;
+        pcx[65] = 1;
+        pcx[66] = 64;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                pcx += static_cast<char>(((x / 8 + y / 8) % 2) ? 0x10 : 0x60);
+        pcx += '\x0c';
+        for (int i = 0; i < 256; ++i) {
+            pcx += static_cast<char>(i);
+            pcx += static_cast<char>((i * 3) & 0xff);
+            pcx += static_cast<char>(255 - i);
+        }
+        platform::writeFile(folder + "/qw/skins/base.pcx", pcx);
+        platform::writeFile(folder + "/id1/autoexec.cfg", "");
+        for (pellix::GameSettings& g : state.games)
+            g.gameFolder = folder;
+        auto sheet = std::make_unique<pellix::dialogs::PlayerProfilesSheet>(
+            state.games,
+            [](const pellix::GameInfo& game) {
+                pellix::ProfileFamily f;
+                pellix::PlayerProfile p = pellix::newPlayerProfile(game);
+                p.top = 4;
+                p.bottom = 13;
+                p.skin = game.kind == pellix::kQuake2 ? "" : "base";
+                f.profiles = {p};
+                return f;
+            },
+            [](const pellix::GameInfo&, const pellix::ProfileFamily&) {});
+        sheet->tabs()->setCurrentIndex(dialog == "profiles-quake" ? 0 : dialog == "profiles-hexen2" ? 1 : 2);
+        window = std::move(sheet);
+    } else if (dialog == "about") {
         window = std::make_unique<pellix::dialogs::AboutDialog>(pellix::dialogs::AboutFacts::ofThisMachine());
     } else if (dialog == "insert-server") {
         window = std::make_unique<pellix::dialogs::InsertServerDialog>();
