@@ -138,12 +138,8 @@ frmBoost::frmBoost(LauncherContext& context, QWidget* owner, QImage* nameHolder)
 
 FlatButton* frmBoost::addButton(const char* name, const QString& caption, QRect rect)
 {
-    auto* button = new FlatButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    button->setFont(look::TitleFont());
-    button->setColors(look::BodyText(), look::BodyBack());
-    return button;
+    const QFont bold = look::TitleFont();
+    return AddWindowButton(this, name, caption, rect, &bold);
 }
 
 void frmBoost::cycle(std::int16_t& field, int option)

@@ -49,4 +49,15 @@ void FlatButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
+FlatButton* AddWindowButton(QWidget* parent, const char* name, const QString& caption, QRect rect, const QFont* font)
+{
+    auto* button = new FlatButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(rect);
+    if (font)
+        button->setFont(*font);
+    button->setColors(look::BodyText(), look::BodyBack());
+    return button;
+}
+
 }  // namespace ost

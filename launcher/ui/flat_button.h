@@ -5,6 +5,7 @@
 // the window system reports as a double-click) clicks again.
 #include <QColor>
 #include <QPushButton>
+#include <QRect>
 
 namespace ost {
 
@@ -24,5 +25,10 @@ private:
     QColor text_;
     QColor face_;
 };
+
+// A button of an option window: named (tests and the layout find it by name), placed
+// at rect in pixels, body colours, in the body font unless a font is given.
+FlatButton* AddWindowButton(QWidget* parent, const char* name, const QString& caption, QRect rect,
+                            const QFont* font = nullptr);
 
 }  // namespace ost

@@ -99,12 +99,8 @@ frmMoreOptions::frmMoreOptions(LauncherContext& context, OSTfrm& main, std::func
 
 FlatButton* frmMoreOptions::addButton(const char* name, const QString& caption, QRect rect)
 {
-    auto* button = new FlatButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    button->setFont(look::TitleFont());
-    button->setColors(look::BodyText(), look::BodyBack());
-    return button;
+    const QFont bold = look::TitleFont();
+    return AddWindowButton(this, name, caption, rect, &bold);
 }
 
 void frmMoreOptions::cycle(std::int16_t& field, int option)

@@ -188,11 +188,7 @@ OSTfrm::OSTfrm(LauncherContext& context, QWidget* parent)
 
 FlatButton* OSTfrm::addButton(const char* name, const QString& caption, QRect rect)
 {
-    auto* button = new FlatButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    button->setColors(look::BodyText(), look::BodyBack());
-    return button;
+    return AddWindowButton(this, name, caption, rect);
 }
 
 FlatButton* OSTfrm::addActionButton(const char* name, const QString& caption, QRect rect)
