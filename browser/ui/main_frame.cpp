@@ -30,7 +30,9 @@
 #include "browser/ui/dialogs/player_profiles_sheet.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
 #include "browser/ui/event_bridge.h"
+#include "browser/join/agent_flows.h"
 #include "browser/join/join_server.h"
+#include "browser/join/tolvane_agent_check.h"
 #include "browser/ui/find_dialog.h"
 #include "browser/ui/window_join_sink.h"
 #include "browser/ui/models/list_columns.h"
@@ -81,6 +83,11 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
     descriptionBars_ = true;
 
     joinSink_ = std::make_unique<WindowJoinSink>(*this);
+    hosts_ = std::make_unique<TolvaneHostRecords>(joinSink_.get());
+    agentEngine_ = std::make_unique<UdpEngine>();
+    agentEngine_->setAttempts(state_.settings.maxServerRetries);
+    agentEngine_->setWait(state_.settings.msWaitForReply);
+    agentClient_ = std::make_unique<TolvaneClient>(*agentEngine_);
     bridge_ = std::make_unique<EventBridge>([this](std::chrono::milliseconds budget) { return drain(budget); });
     core_ = std::make_unique<PellixDocCore>(document_, state_.settings, *this);
     core_->findOptions().text = state_.findStrings.current;
@@ -92,6 +99,7 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
     restoreFrameState();
 
     bridge_->attach(core_->events());
+    core_->setAgentCheckFactory(MakeTolvaneAgentCheckFactory(*hosts_));
     core_->start();
     ready_ = true;
     updateTitle();
@@ -101,7 +109,9 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
 
 CMainFrame::~CMainFrame()
 {
-    // A join asks the interface thread for its boxes: let it finish with events running.
+    // A flow asks the interface thread for its boxes: let it finish with events running.
+    if (agentEngine_)
+        agentEngine_->stop();
     while (joinRunning_)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (joinThread_.joinable())
@@ -179,6 +189,7 @@ void CMainFrame::buildWidgets()
     setCentralWidget(mainSplitter_);
 
     treeModel_ = new TreeModel(core_->tree(), labels_, this);
+    treeModel_->hasAgent = [this](const CQServer& server) { return hosts_->hasAgent(server.ip()); };
     tree_->setModel(treeModel_);
     listModel_ = new ServerListModel(labels_, this);
     listModel_->columnsAboutToChange = [this] { storeColumnWidths(); };
@@ -466,6 +477,8 @@ CommandState CMainFrame::commandState() const
         if (TreeNode* row = listModel_->serverNodeAt(list_->selectionModel()->selectedRows().front().row()))
             server = row->item.server;
     s.serverKind = server ? server->kind : -1;
+    s.serverHasAgent = server && hosts_->hasAgent(server->ip());
+    s.serverLoggedOn = server && hosts_->loggedOn(server->ip());
     s.playerSelected = (node && node->kind() == ItemKind::Player) || (s.listShowsPlayers && s.listSelectedRows > 0);
     if (s.listHasFocus)
         s.canCopy = !s.listShowsPlayers && s.listSelectedRows > 0;
@@ -562,6 +575,12 @@ void CMainFrame::onCommand(Command id)
         break;
     case Command::JoinGame:
         joinSelected(false, 0);
+        break;
+    case Command::CheckAgent:
+    case Command::AgentLogon:
+    case Command::AgentLogoff:
+    case Command::KickPlayer:
+        agentCommand(id);
         break;
     case Command::ObserveGame:
         joinSelected(true, 0);
@@ -662,6 +681,7 @@ void CMainFrame::onCommand(Command id)
         core_->autoRefreshSelection();
         break;
     case Command::StopOperation:
+        agentEngine_->stop();  // ends a waiting agent exchange at once
         core_->stopCurrentOperation(group);
         break;
     case Command::RebuildGroup:
@@ -916,33 +936,84 @@ CQServer* CMainFrame::selectedServer() const
     return nullptr;
 }
 
-bool CMainFrame::joinSelected(bool observe, int commandLine)
+bool CMainFrame::runFlow(CQServer& selected, std::function<void(CQServer& copy)> work)
 {
-    CQServer* selected = selectedServer();
-    if (!selected || joinRunning_)
+    if (joinRunning_)
         return false;
-    // The worker joins a copy: the document's server may be refreshed or deleted
-    // while the join runs.
-    auto copy = std::make_unique<CQServer>(selected->ip(), selected->port(), selected->kind);
-    copy->copyQueryResults(*selected);
+    // The worker works on a copy: the document's server may be refreshed or deleted
+    // while the flow runs.
+    auto copy = std::make_shared<CQServer>(selected.ip(), selected.port(), selected.kind);
+    copy->copyQueryResults(selected);
     {
-        std::scoped_lock guard(selected->lock);
-        copy->rules = selected->rules;
+        std::scoped_lock guard(selected.lock);
+        copy->rules = selected.rules;
+        for (const auto& player : selected.playerList)
+            copy->playerList.push_back(std::make_unique<CQPlayer>(*player));
     }
-    auto games = std::make_shared<std::array<GameSettings, 4>>(state_.games);
-    const bool profiles = state_.settings.usePlayerProfiles;
+    copy->agentState = selected.agentState.load();
+    flowCopy_ = copy.get();
+    flowOriginal_ = &selected;
     if (joinThread_.joinable())
         joinThread_.join();
     joinRunning_ = true;
     beginWait();
     updateCommands();
-    joinThread_ = std::thread([this, server = std::move(copy), games, profiles, observe, commandLine] {
-        JoinContext ctx{registry_, *games, profiles, *joinSink_};
-        JoinServer(ctx, *server, observe, commandLine);
+    joinThread_ = std::thread([this, copy, work = std::move(work)] {
+        work(*copy);
         QMetaObject::invokeMethod(
             this, [this] { joinFinished(); }, Qt::QueuedConnection);
     });
     return true;
+}
+
+bool CMainFrame::joinSelected(bool observe, int commandLine)
+{
+    CQServer* selected = selectedServer();
+    if (!selected)
+        return false;
+    auto games = std::make_shared<std::array<GameSettings, 4>>(state_.games);
+    const bool profiles = state_.settings.usePlayerProfiles;
+    return runFlow(*selected, [this, games, profiles, observe, commandLine](CQServer& server) {
+        JoinContext ctx{registry_, *games, profiles, *joinSink_};
+        JoinServer(ctx, server, observe, commandLine);
+    });
+}
+
+void CMainFrame::agentCommand(Command id)
+{
+    CQServer* server = selectedServer();
+    if (!server)
+        return;
+    if (id == Command::CheckAgent) {
+        if (TreeNode* node = core_->tree().findServerNode(server))
+            core_->refreshItem(*node, RequestFlag::AgentCheck, false);
+        return;
+    }
+    if (!agentEngine_->receiving() && !agentEngine_->open())
+        return;
+    agentEngine_->resetStop();
+    AgentContext ctx{*agentClient_, *hosts_, *joinSink_, registry_};
+    if (id == Command::AgentLogon) {
+        runFlow(*server, [ctx](CQServer& copy) { LogonFlow(ctx, copy); });
+    } else if (id == Command::AgentLogoff) {
+        runFlow(*server, [ctx](CQServer& copy) { LogoffFlow(ctx, copy); });
+    } else if (id == Command::KickPlayer) {
+        std::string name;
+        TreeNode* node = selectedNode();
+        if (listModel_->mode() == ListMode::Players && !list_->selectionModel()->selectedRows().isEmpty())
+            name = listModel_->playerNameAt(list_->selectionModel()->selectedRows().front().row());
+        else if (node && node->kind() == ItemKind::Player)
+            name = node->playerName;
+        const bool confirm = state_.settings.confirmKick;
+        runFlow(*server, [ctx, name, confirm, this](CQServer& copy) {
+            const CQPlayer* player = nullptr;
+            for (const auto& p : copy.playerList)
+                if (p->name == name)
+                    player = p.get();
+            if (player)
+                KickFlow(ctx, copy, *player, confirm, *agentEngine_);
+        });
+    }
 }
 
 void CMainFrame::joinFinished()
@@ -956,6 +1027,8 @@ void CMainFrame::joinFinished()
 
 void CMainFrame::refreshServer(const CQServer* server)
 {
+    if (server == flowCopy_)
+        server = flowOriginal_;
     if (TreeNode* node = core_ ? core_->tree().findServerNode(server) : nullptr)
         core_->refreshItem(*node, {}, false);
 }

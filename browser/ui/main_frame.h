@@ -15,6 +15,8 @@
 
 #include "browser/doc/pellix_doc_core.h"
 #include "browser/join/join_sink.h"
+#include "browser/join/tolvane_client.h"
+#include "browser/join/tolvane_hosts.h"
 #include "browser/model/browser_settings.h"
 #include "browser/model/document_format.h"
 #include "browser/ui/commands.h"
@@ -137,6 +139,9 @@ private:
     void onListDoubleClicked(const QModelIndex& index);
     CQServer* selectedServer() const;
     void joinFinished();
+    // Runs work on the flow thread with a wait cursor; false while another one runs.
+    bool runFlow(CQServer& server, std::function<void(CQServer& copy)> work);
+    void agentCommand(Command id);
     void updateSelectionTexts();
     void setRulesWindow(bool on);
     void setDescriptionBars(bool on);
@@ -178,6 +183,15 @@ private:
     int waitDepth_ = 0;
     const CQServer* shownServer_ = nullptr;
     std::optional<int> storedShowState_;
+
+    // The agent records the refresh workers write: they outlive the core.
+    std::unique_ptr<TolvaneHostRecords> hosts_;
+    // The engine and client of the agent commands run from the window.
+    std::unique_ptr<UdpEngine> agentEngine_;
+    std::unique_ptr<TolvaneClient> agentClient_;
+    // The server a running flow works on, and the document's server it copies.
+    const CQServer* flowCopy_ = nullptr;
+    const CQServer* flowOriginal_ = nullptr;
 
     // Destroyed after the core: the core's threads post through it until they end.
     std::unique_ptr<EventBridge> bridge_;

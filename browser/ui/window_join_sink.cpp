@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "browser/model/quake_text.h"
+#include "browser/ui/agent_dialogs.h"
 #include "browser/ui/main_frame.h"
 
 namespace pellix::ui {
