@@ -294,7 +294,8 @@ void CMainFrame::buildMenus()
     add(file, Command::FileSave);
     add(file, Command::FileSaveAs);
     file->addSeparator();
-    recentMenu_ = file;
+    fileMenu_ = file;
+    recentAnchor_ = file->addSeparator();
     add(file, Command::Properties);
     file->addSeparator();
     add(file, Command::FileExit);
@@ -366,6 +367,8 @@ void CMainFrame::buildMenus()
 
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { updateCommands(); });
+    connect(file, &QMenu::aboutToShow, this, [this] { updateRecentFiles(); });
+    updateRecentFiles();
     // Alt+R refreshes, although "&Refresh" names the same letter: the command's key
     // goes first, as accelerators do, and the menu stays reachable with F10.
     qApp->installEventFilter(this);
@@ -394,6 +397,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::updateRecentFiles()
+{
+    for (QAction* old : recentActions_)
+        old->deleteLater();
+    recentActions_.clear();
+    int number = 1;
+    for (const std::string& path : state_.recentFiles) {
+        QString text = qs(path);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg(number++).arg(text), fileMenu_);
+        item->setData(static_cast<int>(Command::FileMru1) + number - 2);
+        connect(item, &QAction::triggered, this, [this, path] {
+            if (saveModified() && !openDocument(path))
+                newDocument();
+        });
+        fileMenu_->insertAction(recentAnchor_, item);
+        recentActions_.push_back(item);
+    }
 }
 
 void CMainFrame::buildToolbars()

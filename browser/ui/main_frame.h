@@ -79,6 +79,8 @@ public:
     ServerListModel* listModel() const { return listModel_; }
     EventBridge& bridge() const { return *bridge_; }
     QAction* action(Command id) const;
+    // The File menu's recent-file items ("&1 path", ...), as last shown.
+    const std::vector<QAction*>& recentFileActions() const { return recentActions_; }
     QLabel* statusTextPane() const { return statusText_; }
     QLabel* countPane() const { return countText_; }
     QProgressBar* progressBar() const { return progress_; }
@@ -131,6 +133,7 @@ private:
     void buildActions();
     void buildMenus();
     void buildToolbars();
+    void updateRecentFiles();
     void onCommand(Command id);
     void find();
     void onTreeCurrentChanged();
@@ -218,7 +221,9 @@ public:
 private:
     QToolBar* pellixBar_ = nullptr;
     QToolBar* tolvaneBar_ = nullptr;
-    QMenu* recentMenu_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* recentAnchor_ = nullptr;  // the recent files go before it
+    std::vector<QAction*> recentActions_;
     std::map<Command, QAction*> actions_;
     std::unique_ptr<JoinSink> joinSink_;
     std::thread joinThread_;

@@ -8,6 +8,8 @@
 #include <QSplitter>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void deleteAndPasteAGroup();
     void findAndFindNext();
     void toolbarsCarryTheCommands();
+    void recentFilesReopen();
 };
 
 namespace {
@@ -351,6 +354,28 @@ void FrameTest::toolbarsCarryTheCommands()
     QVERIFY(!frame.tolvaneToolbar()->isVisible());
     frame.updateCommands();
     QVERIFY(!frame.action(Command::ViewTolvaneToolbar)->isChecked());
+}
+
+void FrameTest::recentFilesReopen()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document, "recent.plx");
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    frame.newDocument();
+    QVERIFY(!findTreeRow(*frame.treeModel(), QStringLiteral("Mixed")).isValid());
+    // The File menu lists the document; choosing it opens it again.
+    QMenu* fileMenu = frame.menuBar()->findChildren<QMenu*>().front();
+    QMetaObject::invokeMethod(fileMenu, "aboutToShow");
+    QCOMPARE(frame.recentFileActions().size(), std::size_t(1));
+    QAction* recent = frame.recentFileActions().front();
+    QVERIFY(recent->text().startsWith(QStringLiteral("&1 ")));
+    QVERIFY(recent->text().endsWith(QStringLiteral("recent.plx")));
+    recent->trigger();
+    QVERIFY(findTreeRow(*frame.treeModel(), QStringLiteral("Mixed")).isValid());
+    QCOMPARE(frame.documentPath(), file);
 }
 
 QTEST_MAIN(FrameTest)
