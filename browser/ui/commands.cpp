@@ -74,7 +74,7 @@ constexpr std::array kCommands{
     CommandInfo{Command::RefreshServerNode, "Refresh &Server", "", "Refresh the server", false, false},
     CommandInfo{Command::GroupRebuildOptions, "Group Rebuild Options...", "", "Edit the group's sources", false, true},
     CommandInfo{Command::ServerProperties, "Properties", "", "Show the server's properties", false, false},
-    CommandInfo{Command::PlayerProperties, "&Properties", "", "Show the player's properties", false, true},
+    CommandInfo{Command::PlayerProperties, "&Properties", "", "Show the player's properties", false, false},
     CommandInfo{Command::About, "&About Pellix...", "", "Show the program's version", false, false},
     CommandInfo{Command::NextPane, "Next Pane", "F6", "Go to the next pane", false, false},
     CommandInfo{Command::PreviousPane, "Previous Pane", "Shift+F6", "Go to the previous pane", false, false},

@@ -812,6 +812,16 @@ void CMainFrame::onProperties()
             nodeChanged(*groupNode);
         return;
     }
+    if (node && node->kind() == ItemKind::Player && !listHasFocus() && node->item.server) {
+        showPlayerProperties(*node->item.server, node->item.player);
+        return;
+    }
+    if (listHasFocus() && listModel_->mode() == ListMode::Players && node && node->item.server) {
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        if (rows.size() == 1)
+            showPlayerProperties(*node->item.server, rows.front().row());
+        return;
+    }
     CQServer* server = nullptr;
     if (node && node->kind() == ItemKind::Server)
         server = node->item.server;
@@ -836,6 +846,29 @@ void CMainFrame::onProperties()
                                          std::move(hooks), this);
     sheet.exec();
 }
+void CMainFrame::showPlayerProperties(const CQServer& server, int index)
+{
+    QString name;
+    int top = 0, bottom = 0;
+    std::string skin;
+    {
+        const std::lock_guard<std::mutex> hold(server.lock);
+        if (index < 0 || index >= static_cast<int>(server.playerList.size()))
+            return;
+        const CQPlayer& player = *server.playerList[static_cast<std::size_t>(index)];
+        name = QString::fromStdString(quakeTextToUtf8(player.name));
+        top = player.topColor;
+        bottom = player.bottomColor;
+        skin = player.skin;
+    }
+    std::size_t qw = 0;
+    for (std::size_t i = 0; i < gameTable().size(); ++i)
+        if (gameTable()[i].kind == kQuakeWorld)
+            qw = i;
+    dialogs::PlayerPropertiesSheet sheet(name, top, bottom, skin, server.kind, state_.games[qw], this);
+    sheet.exec();
+}
+
 void CMainFrame::onPlayerProfiles()
 {
     dialogs::PlayerProfilesSheet sheet(

@@ -164,6 +164,7 @@ private:
     void deleteItems();
     void insertGroup();
     void insertServer();
+    void showPlayerProperties(const CQServer& server, int index);
     void deleteSources(const std::vector<ClipSource>& items);
     void deleteGroup(CQServerGroup& group);
     QMimeData* dragData(const std::vector<ClipSource>& items);

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "browser/model/game_kind.h"
 #include "browser/model/pcx_reader.h"
@@ -364,6 +365,62 @@ void CPgPlayer::loadPreview()
         }
     }
     zoom_->setEnabled(!preview_.isNull());
+}
+
+void CPgPlayer::setReadOnly(bool quakeWorldServer)
+{
+    for (QWidget* w : {static_cast<QWidget*>(profile_), static_cast<QWidget*>(new_), static_cast<QWidget*>(delete_)})
+        w->hide();
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->buddy() == profile_)
+            l->hide();
+    for (QLineEdit* e : {name_, field_, value_})
+        e->setReadOnly(true);
+    for (QSpinBox* s : {top_, bottom_}) {
+        s->setReadOnly(true);
+        s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(add_), static_cast<QWidget*>(del_), static_cast<QWidget*>(skin_),
+                       static_cast<QWidget*>(cfg_), static_cast<QWidget*>(editCfg_)})
+        w->setEnabled(false);
+    const bool skins = quakeWorldServer;
+    for (QLabel* l : findChildren<QLabel*>()) {
+        QWidget* buddy = l->buddy();
+        if (buddy == skin_ || buddy == field_ || buddy == value_)
+            l->setVisible(skins);
+    }
+    for (QWidget* w :
+         {static_cast<QWidget*>(skin_), static_cast<QWidget*>(zoom_), static_cast<QWidget*>(previewArea_),
+          static_cast<QWidget*>(previewMessage_), static_cast<QWidget*>(vars_), static_cast<QWidget*>(field_),
+          static_cast<QWidget*>(value_), static_cast<QWidget*>(add_), static_cast<QWidget*>(del_)})
+        w->setVisible(skins);
+}
+
+PlayerPropertiesSheet::PlayerPropertiesSheet(const QString& name, int top, int bottom, const std::string& skin,
+                                             int serverKind, const GameSettings& settings, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PlayerPropertiesSheet"));
+    setWindowTitle(QStringLiteral("%1 Properties").arg(name));
+    const GameInfo& game = *gameByKind(kQuakeWorld);
+    ProfileFamily one;
+    PlayerProfile shown;
+    shown.name = name.toStdString();
+    shown.top = top;
+    shown.bottom = bottom;
+    shown.skin = skin;
+    one.profiles = {shown};
+    auto* tabs = new QTabWidget(this);
+    page_ = new CPgPlayer(game, settings, one, tabs);
+    page_->setReadOnly(serverKind == kQuakeWorld);
+    tabs->addTab(page_, QStringLiteral("Player"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(tabs);
+    box->addWidget(buttons);
+    resize(520, serverKind == kQuakeWorld ? 600 : 300);
 }
 
 PlayerProfilesSheet::PlayerProfilesSheet(const std::array<GameSettings, 4>& games, Load load, Save save,

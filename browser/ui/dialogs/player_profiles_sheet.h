@@ -5,6 +5,7 @@
 // family to be saved; Cancel hands nothing.
 #include <QDialog>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ public:
     // The family as edited; the default is the profile chosen in the drop-down.
     const ProfileFamily& family() const { return family_; }
     const GameInfo& game() const { return game_; }
+    // Shows one player instead of a family: the profile controls go, the edits become
+    // read-only and the other controls disabled; skin and variables show only for a
+    // QuakeWorld server.
+    void setReadOnly(bool quakeWorldServer);
 
 private:
     void showProfile(int index);
@@ -66,6 +71,20 @@ private:
     QLineEdit* value_;
     QPushButton* add_;
     QPushButton* del_;
+};
+
+// "%s Properties" for one player of a queried server; nothing is saved.
+class PlayerPropertiesSheet : public QDialog {
+    Q_OBJECT
+public:
+    // name: the player's name as shown; the skin preview comes from the QuakeWorld game
+    // folder in settings.
+    PlayerPropertiesSheet(const QString& name, int top, int bottom, const std::string& skin, int serverKind,
+                          const GameSettings& settings, QWidget* parent = nullptr);
+    CPgPlayer* page() const { return page_; }
+
+private:
+    CPgPlayer* page_;
 };
 
 class PlayerProfilesSheet : public QDialog {

@@ -137,6 +137,9 @@ int main(int argc, char** argv)
             [](const pellix::GameInfo&, const pellix::ProfileFamily&) {});
         sheet->tabs()->setCurrentIndex(dialog == "profiles-quake" ? 0 : dialog == "profiles-hexen2" ? 1 : 2);
         window = std::move(sheet);
+        if (dialog == "profiles-player")
+            window = std::make_unique<pellix::dialogs::PlayerPropertiesSheet>(QStringLiteral("Ranger"), 4, 13, "base",
+                                                                              pellix::kQuakeWorld, state.games[1]);
     } else if (dialog == "about") {
         window = std::make_unique<pellix::dialogs::AboutDialog>(pellix::dialogs::AboutFacts::ofThisMachine());
     } else if (dialog == "insert-server") {

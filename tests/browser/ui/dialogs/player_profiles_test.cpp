@@ -101,6 +101,7 @@ private Q_SLOTS:
     void newDeleteRenameAndCancel();
     void skinPreviewAndVariables();
     void pagesHideWhatTheirGameLacks();
+    void playerPropertiesReadOnly();
 };
 
 void PlayerProfilesTest::firstUseSavedOnOk()
@@ -239,6 +240,38 @@ void PlayerProfilesTest::pagesHideWhatTheirGameLacks()
     QVERIFY(!child<QSpinBox>(quake2, "edit1104")->isVisible());
     QVERIFY(!child<QLabel>(quake2, "swatchTop")->isVisible());
     QVERIFY(child<QComboBox>(quake2, "combo1140")->isVisible());
+}
+
+void PlayerProfilesTest::playerPropertiesReadOnly()
+{
+    Store store;
+    {
+        PlayerPropertiesSheet sheet(QStringLiteral("Ranger"), 4, 13, "base", kQuakeWorld, store.games[1]);
+        sheet.show();
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("Ranger Properties"));
+        QWidget* page = sheet.page();
+        QVERIFY(!child<QComboBox>(page, "combo1201")->isVisible());
+        QVERIFY(!child<QPushButton>(page, "button1205")->isVisible());
+        QVERIFY(!child<QPushButton>(page, "button1203")->isVisible());
+        auto* name = child<QLineEdit>(page, "edit1001");
+        QCOMPARE(name->text(), QStringLiteral("Ranger"));
+        QVERIFY(name->isReadOnly());
+        QTest::keyClicks(name, QStringLiteral("x"));
+        QCOMPARE(name->text(), QStringLiteral("Ranger"));
+        auto* top = child<QSpinBox>(page, "edit1104");
+        QCOMPARE(top->value(), 4);
+        QVERIFY(top->isReadOnly());
+        QVERIFY(!child<QPushButton>(page, "button1139")->isEnabled());
+        QVERIFY(!child<QComboBox>(page, "combo1140")->isEnabled());
+        QVERIFY(!child<QPushButton>(page, "button1211")->isEnabled());
+        QVERIFY(child<QComboBox>(page, "combo1140")->isVisible());
+        QVERIFY(!child<QLabel>(page, "static1148")->pixmap().isNull());  // the skin's preview
+    }
+    PlayerPropertiesSheet sheet(QStringLiteral("Grunt"), 1, 2, "", kQuake, store.games[0]);
+    sheet.show();
+    QVERIFY(!child<QComboBox>(sheet.page(), "combo1140")->isVisible());
+    QVERIFY(!child<QTreeWidget>(sheet.page(), "list1146")->isVisible());
+    QVERIFY(child<QSpinBox>(sheet.page(), "edit1105")->isVisible());
 }
 
 QTEST_MAIN(PlayerProfilesTest)
