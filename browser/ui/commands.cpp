@@ -80,6 +80,92 @@ constexpr std::array kCommands{
     CommandInfo{Command::PreviousPane, "Previous Pane", "Shift+F6", "Go to the previous pane", false, false},
 };
 
+using E = ContextEntry;
+constexpr E item(Command id, const char* text = nullptr) { return {E::Item, id, text}; }
+constexpr E separator() { return {E::Separator, Command::FileNew, nullptr}; }
+constexpr E submenu(const char* title) { return {E::SubmenuBegin, Command::FileNew, title}; }
+constexpr E end() { return {E::SubmenuEnd, Command::FileNew, nullptr}; }
+
+#define PELLIX_ARRANGE_PLAYERS                                                                                         \
+    submenu("Arrange Players"), item(Command::ArrangePlayersByFrags), item(Command::ArrangePlayersByName), end()
+#define PELLIX_ARRANGE_SERVERS                                                                                         \
+    submenu("Arrange Servers"), item(Command::ArrangeByName), item(Command::ArrangeByPlayers),                         \
+        item(Command::ArrangeByMaxPlayers), item(Command::ArrangeByPing), end()
+#define PELLIX_REFRESH_OPTIONS                                                                                         \
+    submenu("Refresh &Options"), item(Command::ManualRefresh), item(Command::AutoGroupRefresh),                        \
+        item(Command::AutoServerRefresh), end()
+#define PELLIX_TOLVANE_OPTIONS                                                                                         \
+    submenu("Tolvane Options"), item(Command::CheckAgent), item(Command::AgentLogon), item(Command::AgentLogoff),      \
+        item(Command::ManageServer)
+
+constexpr std::array kServerMenu{
+    item(Command::JoinGame),
+    item(Command::ObserveGame),
+    E{E::CommandLines, Command::FileNew, "Command Lines"},
+    separator(),
+    item(Command::RefreshServerNode, "Refresh &Server"),
+    PELLIX_ARRANGE_PLAYERS,
+    separator(),
+    item(Command::UsePlayerProfiles),
+    item(Command::PlayerProfiles),
+    item(Command::GeneralSettings),
+    PELLIX_REFRESH_OPTIONS,
+    PELLIX_TOLVANE_OPTIONS,
+    end(),
+    separator(),
+    item(Command::ServerProperties, "Properties"),
+};
+
+constexpr std::array kPlayerMenu{
+    item(Command::RefreshServerNode, "Refresh &Server"),
+    PELLIX_ARRANGE_PLAYERS,
+    separator(),
+    PELLIX_TOLVANE_OPTIONS,
+    item(Command::KickPlayer),
+    end(),
+    item(Command::KickPlayer, "&Kick Selected Player"),
+    separator(),
+    item(Command::PlayerProperties, "&Properties"),
+};
+
+constexpr std::array kGroupMenu{
+    item(Command::RefreshGroup),
+    item(Command::RebuildGroup),
+    item(Command::StopRebuild),
+    PELLIX_ARRANGE_SERVERS,
+    separator(),
+    item(Command::InsertServer),
+    item(Command::InsertGroup),
+    item(Command::DeleteItem, "&Delete Group"),
+    separator(),
+    item(Command::Properties, "Properties"),
+};
+
+constexpr std::array kPlayerNodeMenu{
+    item(Command::RefreshServerNode, "Refresh &Server"),
+    PELLIX_ARRANGE_PLAYERS,
+    separator(),
+    PELLIX_TOLVANE_OPTIONS,
+    end(),
+};
+
+constexpr std::array kListSpaceMenu{
+    item(Command::RefreshGroup, "&Refresh Group"),
+    item(Command::RebuildGroup, "Re&build Group"),
+    item(Command::GroupRebuildOptions, "Group Rebuild Options..."),
+    PELLIX_ARRANGE_SERVERS,
+    separator(),
+    item(Command::UsePlayerProfiles),
+    item(Command::PlayerProfiles),
+    item(Command::GeneralSettings, "&General Pellix Settings..."),
+    PELLIX_REFRESH_OPTIONS,
+};
+
+#undef PELLIX_ARRANGE_PLAYERS
+#undef PELLIX_ARRANGE_SERVERS
+#undef PELLIX_REFRESH_OPTIONS
+#undef PELLIX_TOLVANE_OPTIONS
+
 bool serverSelected(const CommandState& s)
 {
     return s.treeSelection == Selected::Server || s.treeSelection == Selected::Player ||
@@ -102,6 +188,38 @@ const CommandInfo* findCommand(Command id)
         if (c.id == id)
             return &c;
     return nullptr;
+}
+
+std::span<const ContextEntry> contextMenuEntries(ContextMenu menu)
+{
+    switch (menu) {
+    case ContextMenu::Server:
+        return kServerMenu;
+    case ContextMenu::Player:
+        return kPlayerMenu;
+    case ContextMenu::Group:
+        return kGroupMenu;
+    case ContextMenu::PlayerNode:
+        return kPlayerNodeMenu;
+    case ContextMenu::ListSpace:
+        return kListSpaceMenu;
+    }
+    return {};
+}
+
+const char* contextMenuTitle(ContextMenu menu)
+{
+    switch (menu) {
+    case ContextMenu::Server:
+    case ContextMenu::ListSpace:
+        return "Server";
+    case ContextMenu::Player:
+    case ContextMenu::PlayerNode:
+        return "Player";
+    case ContextMenu::Group:
+        return "Group";
+    }
+    return "";
 }
 
 CommandUi commandUi(Command id, const CommandState& s)
@@ -179,8 +297,11 @@ CommandUi commandUi(Command id, const CommandState& s)
     case Command::RefreshSelection:
         return {s.treeSelection != Selected::None && manual && !s.groupRebuilding, false};
     case Command::RefreshServer:
-    case Command::RefreshServerNode:
         return {(s.treeSelection == Selected::Server || s.treeSelection == Selected::Player) && manual, false};
+    case Command::RefreshServerNode:
+        // The server under the pointer: a tree node, a server row, or the server whose
+        // players the list shows.
+        return {(serverSelected(s) || s.playerSelected) && manual, false};
     case Command::RefreshGroup:
         return {nodeBelowRoot(s) && manual && !s.groupRebuilding, false};
     case Command::StopRefreshing:

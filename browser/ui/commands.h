@@ -128,4 +128,30 @@ struct CommandUi {
 };
 CommandUi commandUi(Command id, const CommandState& state);
 
+// The right-click menus of the tree and the list, chosen by what is under the pointer.
+enum class ContextMenu : int {
+    Server = 181,      // a server, in the tree or the list
+    Player = 182,      // a player row of the list
+    Group = 183,       // a group in the tree
+    PlayerNode = 184,  // a player node in the tree
+    ListSpace = 185,   // empty space of the list
+};
+
+// One line of a context menu: a command (with its own text when it differs from the
+// main menu's), a separator, the start or end of a submenu, or the place of the
+// "Command Lines" submenu, which the window fills with the game's command lines.
+struct ContextEntry {
+    enum Kind { Item, Separator, SubmenuBegin, SubmenuEnd, CommandLines };
+    Kind kind;
+    Command id;
+    const char* text;  // nullptr: the main menu's text (items); the submenu's title
+};
+std::span<const ContextEntry> contextMenuEntries(ContextMenu menu);
+const char* contextMenuTitle(ContextMenu menu);
+
+// Command identifiers of the "Command Lines" entries: 21000 + the line's index; only
+// the first eleven lines get one.
+inline constexpr int kFirstCommandLineId = 21000;
+inline constexpr int kLastCommandLineId = 21010;
+
 }  // namespace pellix::ui

@@ -1,5 +1,7 @@
 #include "browser/ui/main_frame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +12,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -234,6 +237,10 @@ void CMainFrame::buildWidgets()
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int section) { onHeaderClicked(section); });
     connect(list_, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { onListDoubleClicked(index); });
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { onContextMenuRequested(tree_, pos); });
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { onContextMenuRequested(list_, pos); });
     // Focus moves change the count text and the commands' targets.
     connect(qApp, &QApplication::focusChanged, this, [this] {
         updateSelectionTexts();
@@ -678,8 +685,17 @@ void CMainFrame::onCommand(Command id)
         else if (node)
             core_->refreshItem(*node, {}, false);
         break;
-    case Command::RefreshServer:
     case Command::RefreshServerNode:
+        if (listHasFocus() && listModel_->mode() == ListMode::Servers) {
+            refreshListSelection();
+            break;
+        }
+        if (listHasFocus() && shownServer_) {
+            refreshServer(shownServer_);
+            break;
+        }
+        [[fallthrough]];
+    case Command::RefreshServer:
         if (node)
             core_->refreshItem(node->kind() == ItemKind::Player ? *node->parent : *node, {}, false);
         break;
@@ -970,6 +986,109 @@ void CMainFrame::onListDoubleClicked(const QModelIndex& index)
         joinSelected(false, 0);
     else
         core_->refreshItem(*node, {}, false);
+}
+
+void CMainFrame::onContextMenuRequested(QTreeView* view, const QPoint& pos)
+{
+    // The menu acts on what is under the pointer: that item becomes the selection first.
+    const QModelIndex index = view->indexAt(pos);
+    std::optional<ContextMenu> which;
+    if (view == tree_) {
+        if (!index.isValid())
+            return;
+        if (tree_->currentIndex() != index)
+            tree_->setCurrentIndex(index);
+        tree_->setFocus(Qt::MouseFocusReason);
+        TreeNode* node = selectedNode();
+        if (!node)
+            return;
+        switch (node->kind()) {
+        case ItemKind::Group:
+            which = ContextMenu::Group;
+            break;
+        case ItemKind::Server:
+            which = ContextMenu::Server;
+            break;
+        case ItemKind::Player:
+            which = ContextMenu::PlayerNode;
+            break;
+        default:
+            return;  // the root has no menu
+        }
+    } else {
+        list_->setFocus(Qt::MouseFocusReason);
+        if (!index.isValid())
+            which = ContextMenu::ListSpace;
+        else {
+            if (!list_->selectionModel()->isRowSelected(index.row(), {}))
+                list_->setCurrentIndex(index);
+            which = listModel_->mode() == ListMode::Players ? ContextMenu::Player : ContextMenu::Server;
+        }
+    }
+    if (contextMenu_)
+        contextMenu_->close();
+    contextMenu_ = buildContextMenu(*which);
+    contextMenu_->popup(view->viewport()->mapToGlobal(pos));
+}
+
+QMenu* CMainFrame::buildContextMenu(ContextMenu which)
+{
+    updateCommands();
+    auto* menu = new QMenu(QString::fromLatin1(contextMenuTitle(which)), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("menu%1").arg(static_cast<int>(which)));
+    std::vector<QMenu*> open{menu};
+    for (const ContextEntry& entry : contextMenuEntries(which)) {
+        QMenu* current = open.back();
+        switch (entry.kind) {
+        case ContextEntry::Item: {
+            QAction* shared = action(entry.id);
+            if (!entry.text) {
+                current->addAction(shared);
+                break;
+            }
+            // Same command and rule as the main menu's item, under this menu's text.
+            auto* act = current->addAction(QString::fromLatin1(entry.text));
+            act->setStatusTip(shared->statusTip());
+            act->setEnabled(shared->isEnabled());
+            act->setCheckable(shared->isCheckable());
+            act->setChecked(shared->isChecked());
+            const Command id = entry.id;
+            connect(act, &QAction::triggered, this, [this, id] { onCommand(id); });
+            break;
+        }
+        case ContextEntry::Separator:
+            current->addSeparator();
+            break;
+        case ContextEntry::SubmenuBegin:
+            open.push_back(current->addMenu(QString::fromLatin1(entry.text)));
+            break;
+        case ContextEntry::SubmenuEnd:
+            if (open.size() > 1)
+                open.pop_back();
+            break;
+        case ContextEntry::CommandLines: {
+            QMenu* lines = current->addMenu(QString::fromLatin1(entry.text));
+            const CQServer* server = selectedServer();
+            const bool canJoin = action(Command::JoinGame)->isEnabled();
+            if (server && isKnownKind(server->kind)) {
+                const auto& list = state_.games[std::size_t(server->kind)].commandLines;
+                const int count = std::min<int>(int(list.size()), kLastCommandLineId - kFirstCommandLineId + 1);
+                for (int i = 0; i < count; ++i) {
+                    QString text = QString::fromStdString(list[std::size_t(i)]);
+                    text.replace(QLatin1Char('&'), QStringLiteral("&&"));  // shown as typed
+                    QAction* act = lines->addAction(text);
+                    act->setData(kFirstCommandLineId + i);
+                    act->setEnabled(canJoin);
+                    connect(act, &QAction::triggered, this, [this, i] { joinSelected(false, i); });
+                }
+            }
+            lines->setEnabled(canJoin && !lines->isEmpty());
+            break;
+        }
+        }
+    }
+    return menu;
 }
 
 CQServer* CMainFrame::selectedServer() const

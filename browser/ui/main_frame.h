@@ -5,6 +5,7 @@
 // refresh progress. The frame owns the document and the core that refreshes it, and is
 // the views' side of the core (TreeViewPort).
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <chrono>
 #include <map>
@@ -79,6 +80,8 @@ public:
     ServerListModel* listModel() const { return listModel_; }
     EventBridge& bridge() const { return *bridge_; }
     QAction* action(Command id) const;
+    // The context menu opened last by a right-click, while it is open.
+    QMenu* contextMenu() const { return contextMenu_; }
     // The File menu's recent-file items ("&1 path", ...), as last shown.
     const std::vector<QAction*>& recentFileActions() const { return recentActions_; }
     QLabel* statusTextPane() const { return statusText_; }
@@ -140,6 +143,8 @@ private:
     void onListSelectionChanged();
     void onHeaderClicked(int section);
     void onListDoubleClicked(const QModelIndex& index);
+    void onContextMenuRequested(QTreeView* view, const QPoint& pos);
+    QMenu* buildContextMenu(ContextMenu which);
     CQServer* selectedServer() const;
     void joinFinished();
     // Runs work on the flow thread with a wait cursor; false while another one runs.
@@ -226,6 +231,7 @@ private:
     QAction* recentAnchor_ = nullptr;  // the recent files go before it
     std::vector<QAction*> recentActions_;
     std::map<Command, QAction*> actions_;
+    QPointer<QMenu> contextMenu_;
     std::unique_ptr<JoinSink> joinSink_;
     std::thread joinThread_;
     bool joinRunning_ = false;

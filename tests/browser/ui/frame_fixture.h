@@ -2,7 +2,10 @@
 // Shared pieces of the window tests: a registry store and documents in a temporary
 // folder, application state with every game folder known, and helpers that click tree
 // nodes and list rows the way a user does.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +109,39 @@ inline void clickHeader(CMainFrame& frame, int section)
     QHeaderView* header = frame.listView()->header();
     const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+// A right-click at the point of the view's viewport: the press selects, then the
+// context menu event asks for the menu. Returns the menu the window opened, if any.
+inline QMenu* rightClick(CMainFrame& frame, QTreeView* view, const QPoint& pos)
+{
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, pos);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = frame.contextMenu();
+    if (menu && !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
+}
+
+inline QAction* menuItem(QMenu* menu, const QString& text)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* act : menu->actions())
+        if (act->text() == text)
+            return act;
+    return nullptr;
+}
+
+// Clicks the item; for a submenu, waits until it is open and returns it.
+inline QMenu* clickMenuItem(QMenu* menu, QAction* item)
+{
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QMenu* sub = item->menu();
+    if (sub && !QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000))
+        return nullptr;
+    return sub;
 }
 
 }  // namespace uitest

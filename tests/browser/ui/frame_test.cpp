@@ -78,6 +78,7 @@ private Q_SLOTS:
     void findAndFindNext();
     void toolbarsCarryTheCommands();
     void recentFilesReopen();
+    void contextMenusFollowThePointer();
 };
 
 namespace {
@@ -376,6 +377,117 @@ void FrameTest::recentFilesReopen()
     recent->trigger();
     QVERIFY(findTreeRow(*frame.treeModel(), QStringLiteral("Mixed")).isValid());
     QCOMPARE(frame.documentPath(), file);
+}
+
+void FrameTest::contextMenusFollowThePointer()
+{
+    FrameFixture f;
+    f.state.games[kQuakeWorld].commandLines = {"qwcl.exe", "ezquake.exe -rules & more"};
+    f.state.games[kQuake].commandLines = {"glquake.exe"};
+    DocumentModel document = twoGameDocument();
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QTreeView* list = frame.listView();
+    auto enabledIn = [](QMenu* menu, const char* text) {
+        QAction* act = menuItem(menu, QString::fromLatin1(text));
+        return act && act->isEnabled();
+    };
+    auto close = [&frame] {
+        if (QMenu* menu = frame.contextMenu())
+            menu->close();
+        QTRY_VERIFY(!frame.contextMenu());
+    };
+
+    // A server row of the list: menu 181, its Command Lines those of the row's game.
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));
+    int qwRow = listCell(frame, 0, 0).contains(QStringLiteral("QW")) ? 0 : 1;
+    QMenu* menu = rightClick(frame, list, list->visualRect(frame.listModel()->index(qwRow, 0)).center());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("menu181"));
+    QCOMPARE(menu->title(), QStringLiteral("Server"));
+    QVERIFY(list->hasFocus());
+    QVERIFY(enabledIn(menu, "&Join Game\tCtrl + J"));
+    QVERIFY(enabledIn(menu, "&Observe Game"));
+    QVERIFY(enabledIn(menu, "Refresh &Server"));
+    QVERIFY(enabledIn(menu, "Properties"));
+    QVERIFY(menuItem(menu, QStringLiteral("Arrange Players")));
+    QMenu* tolvane = menuItem(menu, QStringLiteral("Tolvane Options"))->menu();
+    QCOMPARE(tolvane->actions().size(), 4);
+    QVERIFY(enabledIn(tolvane, "&Check Server for Tolvane Agent"));
+    QVERIFY(!enabledIn(tolvane, "&Logon to Tolvane Agent..."));  // no agent found yet
+    QMenu* lines = clickMenuItem(menu, menuItem(menu, QStringLiteral("Command Lines")));
+    QVERIFY(lines);
+    QCOMPARE(lines->actions().size(), 2);
+    QCOMPARE(lines->actions()[0]->text(), QStringLiteral("qwcl.exe"));
+    QCOMPARE(lines->actions()[0]->data().toInt(), 21000);
+    QCOMPARE(lines->actions()[1]->text(), QStringLiteral("ezquake.exe -rules && more"));
+    QCOMPARE(lines->actions()[1]->data().toInt(), 21001);
+    close();
+
+    // The other server: only QuakeWorld servers can be observed.
+    menu = rightClick(frame, list, list->visualRect(frame.listModel()->index(1 - qwRow, 0)).center());
+    QVERIFY(menu);
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(list->selectionModel()->selectedRows().front().row(), 1 - qwRow);
+    QVERIFY(enabledIn(menu, "&Join Game\tCtrl + J"));
+    QVERIFY(!enabledIn(menu, "&Observe Game"));
+    lines = menuItem(menu, QStringLiteral("Command Lines"))->menu();
+    QCOMPARE(lines->actions().size(), 1);
+    QCOMPARE(lines->actions()[0]->text(), QStringLiteral("glquake.exe"));
+    close();
+
+    // Empty space of the list: menu 185 with the group's commands.
+    menu = rightClick(frame, list, QPoint(list->viewport()->width() / 2, list->viewport()->height() - 3));
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("menu185"));
+    QVERIFY(enabledIn(menu, "&Refresh Group"));
+    QVERIFY(enabledIn(menu, "Re&build Group"));
+    QVERIFY(enabledIn(menu, "&General Pellix Settings..."));
+    QVERIFY(menuItem(menu, QStringLiteral("Arrange Servers")));
+    QVERIFY(menuItem(menu, QStringLiteral("Refresh &Options")));
+    close();
+
+    // A group in the tree: menu 183; the root has none.
+    QTreeView* tree = frame.treeView();
+    menu = rightClick(frame, tree, tree->visualRect(findTreeRow(*frame.treeModel(), QStringLiteral("Mixed"))).center());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("menu183"));
+    QCOMPARE(menu->title(), QStringLiteral("Group"));
+    QVERIFY(enabledIn(menu, "&Delete Group"));
+    QVERIFY(enabledIn(menu, "Insert Game &Server\tIns"));
+    QVERIFY(!enabledIn(menu, "&Stop Group Rebuild"));
+    close();
+    menu = rightClick(frame, tree,
+                      tree->visualRect(findTreeRow(*frame.treeModel(), QStringLiteral("All Servers"))).center());
+    QVERIFY(!menu);
+
+    // A server node selects it and opens menu 181; then the players' menu 182 from the list.
+    menu = rightClick(frame, tree,
+                      tree->visualRect(findTreeRow(*frame.treeModel(), QStringLiteral("QW Server"))).center());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("menu181"));
+    QCOMPARE(frame.selectedNode()->kind(), ItemKind::Server);
+    close();
+    QCOMPARE(frame.listModel()->rowCount(), 1);
+    menu = rightClick(frame, list, list->visualRect(frame.listModel()->index(0, 0)).center());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("menu182"));
+    QCOMPARE(menu->title(), QStringLiteral("Player"));
+    QVERIFY(enabledIn(menu, "Refresh &Server"));
+    QVERIFY(!enabledIn(menu, "&Kick Selected Player"));  // not logged on to an agent
+    QVERIFY(menuItem(menu, QStringLiteral("&Properties")));
+    close();
+
+    // Automatic refresh disables the menu's manual refresh too.
+    frame.action(Command::AutoServerRefresh)->trigger();
+    menu = rightClick(frame, tree,
+                      tree->visualRect(findTreeRow(*frame.treeModel(), QStringLiteral("QW Server"))).center());
+    QVERIFY(menu);
+    QVERIFY(!enabledIn(menu, "Refresh &Server"));
+    close();
+    frame.action(Command::ManualRefresh)->trigger();
 }
 
 QTEST_MAIN(FrameTest)

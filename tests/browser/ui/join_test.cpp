@@ -15,6 +15,7 @@ class JoinTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void doubleClickJoinsTheServer();
+    void commandLineEntryJoinsWithThatLine();
 };
 
 void JoinTest::doubleClickJoinsTheServer()
@@ -62,6 +63,54 @@ void JoinTest::doubleClickJoinsTheServer()
     const QByteArray text = script.readAll();
     QVERIFY(text.contains("connect 127.0.0.1\n"));
     QVERIFY(text.contains(QByteArray("port ") + QByteArray::number(server.port())));
+}
+
+// Choosing the second entry of the server menu's "Command Lines" starts that line.
+void JoinTest::commandLineEntryJoinsWithThatLine()
+{
+    FrameFixture f;
+    const QString game = f.dir.path() + QStringLiteral("/Quake");
+    QVERIFY(QDir().mkpath(game + QStringLiteral("/id1")));
+    QVERIFY(QFile::copy(QStringLiteral(OST_STAND_IN_ENGINE), game + QStringLiteral("/glquake.exe")));
+    QFile(game + QStringLiteral("/glquake.exe"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::string record = f.path("engine.record");
+    qputenv(ost::testing::kEngineRecordVariable, QByteArray::fromStdString(record));
+
+    peers::FakeServerConfig config;
+    config.game = peers::FakeGame::Quake;
+    config.hostName = "Menu Join";
+    peers::FakeGameServer server(config);
+    QVERIFY(server.start());
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Join"));
+    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuake);
+    const std::string file = f.save(document);
+
+    f.state.games[kQuake].gameFolder = game.toStdString();
+    f.state.games[kQuake].commandLines = {"glquake.exe -first", "glquake.exe -second"};
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Join")));
+    QCOMPARE(frame.listModel()->rowCount(), 1);
+    QTreeView* list = frame.listView();
+    QMenu* menu = rightClick(frame, list, list->visualRect(frame.listModel()->index(0, 0)).center());
+    QVERIFY(menu);
+    QMenu* lines = clickMenuItem(menu, menuItem(menu, QStringLiteral("Command Lines")));
+    QVERIFY(lines);
+    QAction* second = menuItem(lines, QStringLiteral("glquake.exe -second"));
+    QVERIFY(second && second->isEnabled());
+    clickMenuItem(lines, second);
+    QVERIFY(frame.joinRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.joinRunning(), 20000);
+
+    const auto runs = ost::testing::WaitForRuns(record, 1, std::chrono::seconds(10));
+    QCOMPARE(runs.size(), std::size_t(1));
+    const QString arguments = QString::fromStdString(runs[0].arguments());
+    QVERIFY2(arguments.startsWith(QStringLiteral("-second")), qPrintable(arguments));
+    QVERIFY(!arguments.contains(QStringLiteral("-first")));
+    QVERIFY(arguments.endsWith(QStringLiteral("+exec Pellix.cfg")));
 }
 
 QTEST_MAIN(JoinTest)
