@@ -100,21 +100,29 @@ void EndSession(LauncherContext& context, const std::string& text, const std::st
 
 }  // namespace
 
-bool EndIfDemoNameUnplayable(LauncherContext& context, std::string_view name)
+std::string ShownDemoName(std::string_view name)
 {
-    if (IsConsoleSafeName(name))
-        return false;
     std::string shown(name);
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
-    WriteLog("Demo name not playable: " + shown);
-    EndSession(context,
-               "The demo \"" + shown +
-                   "\" cannot be played: its name holds a quote, a semicolon or a control character, which the "
-                   "game's console would take as part of a command.\\n\\nRename the file without these characters "
-                   "and open it again.",
-               "Demo Name Not Playable");
+    return shown;
+}
+
+std::string UnplayableDemoNameText(std::string_view name)
+{
+    return "The demo \"" + ShownDemoName(name) +
+           "\" cannot be played: its name holds a quote, a semicolon or a control character, which the game's "
+           "console would take as part of a command.\\n\\nRename the file without these characters and open it "
+           "again.";
+}
+
+bool EndIfDemoNameUnplayable(LauncherContext& context, std::string_view name)
+{
+    if (IsConsoleSafeName(name))
+        return false;
+    WriteLog("Demo name not playable: " + ShownDemoName(name));
+    EndSession(context, UnplayableDemoNameText(name), std::string(kUnplayableDemoNameTitle));
     return true;
 }
 

@@ -45,4 +45,9 @@ std::string UnpackDemoArchive(LauncherContext& context, std::string_view archive
 // what to do, finishes the run and returns true; nothing has been copied or unpacked.
 bool EndIfDemoNameUnplayable(LauncherContext& context, std::string_view name);
 
+// The box of such a refusal: its title, and its text for a name (control characters shown
+// as '?').
+inline constexpr std::string_view kUnplayableDemoNameTitle = "Demo Name Not Playable";
+std::string UnplayableDemoNameText(std::string_view name);
+
 }  // namespace ost

@@ -4,7 +4,7 @@
 //
 //   launcher_window_gallery WINDOW GAMEFOLDER
 //   WINDOW: main, main-locked, main-software, more, more-locked, boost, boost-locked,
-//           name-maker, help, diagnostics
+//           name-maker, help, diagnostics, demo-name-box
 #include "launcher/core/colours.h"
 #include "launcher/core/context.h"
 #include "launcher/core/folders.h"
@@ -16,7 +16,9 @@
 #include "launcher/ui/boost_window.h"
 #include "launcher/ui/diagnostics_window.h"
 #include "launcher/ui/display_facts.h"
+#include "launcher/launching/demo_archives.h"
 #include "launcher/ui/help_forums.h"
+#include "launcher/ui/message_box.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/more_options.h"
 #include "launcher/ui/name_maker.h"
@@ -97,6 +99,11 @@ int main(int argc, char** argv)
         window = std::make_unique<ost::frmDiagPage>(run.context, nullptr);
     } else if (which == "name-maker") {
         window = std::make_unique<ost::frmNameMaker>(15, "\x10Varn\xE5l\x11 Pl", nullptr);
+    } else if (which == "demo-name-box") {
+        window = std::make_unique<ost::MessageBoxDialog>(
+            QString::fromStdString(ost::UnplayableDemoNameText("x;quit.dem")),
+            QString::fromLatin1(ost::kUnplayableDemoNameTitle.data(), ost::kUnplayableDemoNameTitle.size()),
+            ost::MessageKind::EndSession, false, QByteArray(), nullptr);
     } else {
         std::fprintf(stderr, "launcher_window_gallery: unknown window %s\n", which.c_str());
         return 2;
