@@ -1,10 +1,6 @@
 // `pellix-cli query` of one real mvdsv server (three players held on it) against
 // `quakestat -R -P -qws` on the same server in the same run, alternating, as a ratio.
 //   bench_cli_vs_quakestat [PELLIX_CLI] [runs]
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,31 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timed_child.h"
 #include "tests/peers/realservers/game_data.h"
 #include "tests/peers/realservers/real_server.h"
 
 using namespace peers;
-using Clock = std::chrono::steady_clock;
 
+// Milliseconds the program took, or -1 when it failed.
 static double runOnce(const std::vector<std::string>& argv)
 {
-    auto t0 = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1), ::dup2(null, 2);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const bench::TimedChild run = bench::runTimedChild(argv);
+    return run.ok ? run.ms : -1;
 }
 
 int main(int argc, char** argv)

@@ -18,6 +18,7 @@
 #include "launcher/core/text.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "bench/common/whole_process_benchmark.h"
 #include "platform/process.h"
 
 namespace {
@@ -99,16 +100,7 @@ BENCHMARK(BM_Crc16OfText)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 void RunProgram(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder)
 {
-    for (auto _ : state) {
-        const auto started =
-            platform::startProcess(argv, {.workingFolder = folder, .stdoutPath = "/dev/null", .detached = false});
-        if (!started.ok()) {
-            state.SkipWithError("cannot start the program");
-            return;
-        }
-        while (platform::isProcessRunning(started.pid))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    bench::RunWholeProcess(state, argv, folder);
 }
 
 void BM_ProcessBaseline(benchmark::State& state) { RunProgram(state, {"/bin/true"}, platform::temporaryFolder()); }

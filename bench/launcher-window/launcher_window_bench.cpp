@@ -12,6 +12,7 @@
 #include "launcher/core/settings.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "bench/common/whole_process_benchmark.h"
 #include "platform/process.h"
 
 namespace {
@@ -44,16 +45,7 @@ std::string MakeGameFolder()
 
 void RunProbe(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder)
 {
-    for (auto _ : state) {
-        const auto started =
-            platform::startProcess(argv, {.workingFolder = folder, .stdoutPath = "/dev/null", .detached = false});
-        if (!started.ok()) {
-            state.SkipWithError("cannot start the probe");
-            return;
-        }
-        while (platform::isProcessRunning(started.pid))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    bench::RunWholeProcess(state, argv, folder);
 }
 
 void BM_EmptyQtWindowFirstPaint(benchmark::State& state)

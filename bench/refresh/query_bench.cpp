@@ -4,10 +4,6 @@
 //   2. the same plus S addresses that never answer, both tools with 3 sends 500 ms apart
 //      (the silent ones bound both at 1.5 s).
 //   bench_query [--count N] [--silent S] [--delay MS] [--runs N] [--only 1|2]
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,33 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timed_child.h"
 #include "platform/udp.h"
 #include "tests/peers/gameservers/fake_server_farm.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Milliseconds the program took, its output thrown away.
-double timeChild(const std::vector<std::string>& argv)
-{
-    const auto t0 = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double timeChild(const std::vector<std::string>& argv) { return bench::runTimedChild(argv).ms; }
 
 double median(std::vector<double> v)
 {

@@ -21,13 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timed_child.h"
 #include "bench/refresh/farm_document.h"
 #include "platform/fs.h"
 #include "tests/peers/gameservers/fake_server_farm.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct RunResult {
     bool ok = false;
@@ -46,28 +45,11 @@ std::string readAll(const std::string& path)
 
 RunResult runChild(const std::vector<std::string>& argv, const std::string& outPath, const std::string& configHome)
 {
+    const bench::TimedChild run = bench::runTimedChild(argv, {.stdoutPath = outPath, .configHome = configHome});
     RunResult r;
-    const auto t0 = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    r.maxRssKb = usage.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.ok = run.ok;
+    r.ms = run.ms;
+    r.maxRssKb = run.maxRssKb;
     r.out = readAll(outPath);
     return r;
 }
