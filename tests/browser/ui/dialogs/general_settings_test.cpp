@@ -22,15 +22,17 @@
 
 #include "browser/model/default_sources.h"
 #include "browser/model/ipv4.h"
-#include "browser/model/default_sources.h"
 #include "browser/model/game_kind.h"
 #include "browser/ui/dialogs/general_settings_sheet.h"
 #include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/insert_server_dialog.h"
 #include "tests/browser/ui/frame_fixture.h"
+#include "tests/browser/ui/dialogs/dialog_driving.h"
 
 using namespace uitest;
 using pellix::dialogs::GeneralSettingsSheet;
+
+using namespace dialog_driving;
 
 namespace {
 
@@ -40,14 +42,6 @@ QStringList L(std::initializer_list<const char*> items)
     for (const char* item : items)
         out << QString::fromLatin1(item);
     return out;
-}
-
-template <typename T> T* child(QWidget* page, const char* name)
-{
-    T* w = page->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
 }
 
 // Clicks the page's tab and returns the page.
@@ -65,20 +59,6 @@ QWidget* openPage(GeneralSettingsSheet& sheet, const QString& caption)
 
 // Check boxes and radio buttons take a click only on their indicator and text.
 void clickBox(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
-
-void typeInto(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-void clickButton(QDialog& sheet, QDialogButtonBox::StandardButton which)
-{
-    QPushButton* b = sheet.findChild<QDialogButtonBox*>()->button(which);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
 
 QStringList listTexts(QTreeWidget* list, int column = 0)
 {

@@ -15,19 +15,14 @@
 #include "browser/model/game_table.h"
 #include "browser/model/ipv4.h"
 #include "browser/ui/dialogs/group_properties_sheet.h"
+#include "tests/browser/ui/dialogs/dialog_driving.h"
 
 using namespace pellix;
 using namespace pellix::dialogs;
 
-namespace {
+using namespace dialog_driving;
 
-template <typename T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
+namespace {
 
 QWidget* openPage(GroupPropertiesSheet& sheet, int index)
 {
@@ -36,31 +31,12 @@ QWidget* openPage(GroupPropertiesSheet& sheet, int index)
     return sheet.tabs()->currentWidget();
 }
 
-// Replaces the text by typing it; a line break is typed as Return.
-void typeInto(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClicks(edit, lines[i]);
-    }
-}
-
 // Clicks a check list entry's box (space on the current entry).
 void toggleEntry(QListWidget* list, int row)
 {
     list->setFocus();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     QTest::keyClick(list, Qt::Key_Space);
-}
-
-void clickButton(QDialog& sheet, QDialogButtonBox::StandardButton which)
-{
-    QTest::mouseClick(sheet.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
 }
 
 std::vector<AddressEntry> settingsMasters()

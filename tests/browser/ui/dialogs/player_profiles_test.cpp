@@ -17,32 +17,14 @@
 #include "browser/ui/dialogs/player_profiles_sheet.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "tests/browser/ui/dialogs/dialog_driving.h"
 
 using namespace pellix;
 using namespace pellix::dialogs;
 
+using namespace dialog_driving;
+
 namespace {
-
-template <typename T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void typeInto(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-void clickButton(QDialog& sheet, QDialogButtonBox::StandardButton which)
-{
-    QTest::mouseClick(sheet.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
-}
 
 // A 4 by 4 8-bit PCX picture: header, 16 uncoded pixel bytes, marker and palette.
 std::string smallPcx()

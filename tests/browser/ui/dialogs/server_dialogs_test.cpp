@@ -21,32 +21,14 @@
 #include "browser/model/ipv4.h"
 #include "browser/ui/dialogs/insert_server_dialog.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
+#include "tests/browser/ui/dialogs/dialog_driving.h"
 
 using namespace pellix;
 using namespace pellix::dialogs;
 
+using namespace dialog_driving;
+
 namespace {
-
-template <typename T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void typeInto(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-void clickButton(QDialog& dialog, QDialogButtonBox::StandardButton which)
-{
-    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
-}
 
 // Answers the next message box with its default button, noting caption and text.
 struct MessageBoxWatch {
