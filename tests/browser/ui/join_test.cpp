@@ -11,6 +11,40 @@
 
 using namespace uitest;
 
+namespace {
+
+// A game folder under the fixture's folder whose glquake.exe is the stand-in engine,
+// recording its starts in the fixture's engine.record; empty when it cannot be made.
+QString gameFolderWithStandInEngine(FrameFixture& f, const QString& name)
+{
+    const QString game = f.dir.path() + QLatin1Char('/') + name;
+    const QString engine = game + QStringLiteral("/glquake.exe");
+    if (!QDir().mkpath(game + QStringLiteral("/id1")) || !QFile::copy(QStringLiteral(OST_STAND_IN_ENGINE), engine))
+        return {};
+    QFile(engine).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(ost::testing::kEngineRecordVariable, QByteArray::fromStdString(f.path("engine.record")));
+    return game;
+}
+
+peers::FakeServerConfig quakeServer(const char* hostName)
+{
+    peers::FakeServerConfig config;
+    config.game = peers::FakeGame::Quake;
+    config.hostName = hostName;
+    return config;
+}
+
+// A saved document with one group holding the server.
+std::string documentWithServer(FrameFixture& f, const peers::FakeGameServer& server)
+{
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Join"));
+    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuake);
+    return f.save(document);
+}
+
+}  // namespace
+
 class JoinTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -21,23 +55,12 @@ private Q_SLOTS:
 void JoinTest::doubleClickJoinsTheServer()
 {
     FrameFixture f;
-    const QString game = f.dir.path() + QStringLiteral("/Quake Folder");
-    QVERIFY(QDir().mkpath(game + QStringLiteral("/id1")));
-    QVERIFY(QFile::copy(QStringLiteral(OST_STAND_IN_ENGINE), game + QStringLiteral("/glquake.exe")));
-    QFile(game + QStringLiteral("/glquake.exe"))
-        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString game = gameFolderWithStandInEngine(f, QStringLiteral("Quake Folder"));
+    QVERIFY(!game.isEmpty());
     const std::string record = f.path("engine.record");
-    qputenv(ost::testing::kEngineRecordVariable, QByteArray::fromStdString(record));
-
-    peers::FakeServerConfig config;
-    config.game = peers::FakeGame::Quake;
-    config.hostName = "Double Click";
-    peers::FakeGameServer server(config);
+    peers::FakeGameServer server(quakeServer("Double Click"));
     QVERIFY(server.start());
-    DocumentModel document;
-    document.groups.push_back(makeGroup("Join"));
-    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuake);
-    const std::string file = f.save(document);
+    const std::string file = documentWithServer(f, server);
 
     f.state.settings.quakeOnDoubleClick = true;
     f.state.games[kQuake].gameFolder = game.toStdString();
@@ -69,23 +92,12 @@ void JoinTest::doubleClickJoinsTheServer()
 void JoinTest::commandLineEntryJoinsWithThatLine()
 {
     FrameFixture f;
-    const QString game = f.dir.path() + QStringLiteral("/Quake");
-    QVERIFY(QDir().mkpath(game + QStringLiteral("/id1")));
-    QVERIFY(QFile::copy(QStringLiteral(OST_STAND_IN_ENGINE), game + QStringLiteral("/glquake.exe")));
-    QFile(game + QStringLiteral("/glquake.exe"))
-        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString game = gameFolderWithStandInEngine(f, QStringLiteral("Quake"));
+    QVERIFY(!game.isEmpty());
     const std::string record = f.path("engine.record");
-    qputenv(ost::testing::kEngineRecordVariable, QByteArray::fromStdString(record));
-
-    peers::FakeServerConfig config;
-    config.game = peers::FakeGame::Quake;
-    config.hostName = "Menu Join";
-    peers::FakeGameServer server(config);
+    peers::FakeGameServer server(quakeServer("Menu Join"));
     QVERIFY(server.start());
-    DocumentModel document;
-    document.groups.push_back(makeGroup("Join"));
-    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuake);
-    const std::string file = f.save(document);
+    const std::string file = documentWithServer(f, server);
 
     f.state.games[kQuake].gameFolder = game.toStdString();
     f.state.games[kQuake].commandLines = {"glquake.exe -first", "glquake.exe -second"};
