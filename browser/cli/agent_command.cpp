@@ -8,6 +8,7 @@
 #include "browser/cli/join_args.h"
 #include "browser/cli/output.h"
 #include "browser/join/agent_flows.h"
+#include "browser/join/agent_texts.h"
 #include "browser/join/tolvane_client.h"
 #include "browser/model/game_kind.h"
 #include "browser/model/quake_text.h"
@@ -89,32 +90,14 @@ std::string fmt(const char* format, auto... values)
     return buffer;
 }
 
-std::string clock(std::uint32_t seconds)
-{
-    if (seconds > 86399)
-        seconds = 0;
-    return fmt("%02u:%02u", seconds / 3600, seconds / 60 % 60);
-}
-
-std::string byWhom(std::uint32_t who)
-{
-    if (who == kByAgent)
-        return "Tolvane Agent";
-    if (who == kByAbnormalEnd)
-        return "Abnormal termination";
-    if (who == 0)
-        return "Unknown";
-    return platform::formatIpv4(who);
-}
-
 std::string display(const std::string& quakeText) { return quakeTextToUtf8(quakeText, QuakeTextMode::MultiLine); }
 
 void printLaunch(std::ostream& out, const LaunchSettingsReply& r)
 {
     out << r.port << "  " << (r.running ? "running" : "stopped") << "  auto start " << (r.startWithAgent ? "yes" : "no")
-        << "  start at " << (r.dailyStart ? clock(r.dailyStartSeconds) : std::string("not used")) << "  stop at "
-        << (r.dailyStop ? clock(r.dailyStopSeconds) : std::string("not used")) << "  started by " << byWhom(r.startedBy)
-        << "  " << display(r.commandLine) << "\n";
+        << "  start at " << (r.dailyStart ? agentClockText(r.dailyStartSeconds) : std::string("not used"))
+        << "  stop at " << (r.dailyStop ? agentClockText(r.dailyStopSeconds) : std::string("not used"))
+        << "  started by " << startedByText(r.startedBy) << "  " << display(r.commandLine) << "\n";
 }
 
 int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std::uint16_t port,
@@ -195,32 +178,26 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
             return failed();
         if (v.totalMemory)
             out << "memory " << v.totalMemory / 1024 << " KB, available " << v.availableMemory / 1024 << " KB ("
-                << std::uint64_t(v.availableMemory) * 100 / v.totalMemory << "% available)\n";
+                << availableMemoryPercent(v) << "% available)\n";
         else
             out << "memory Unknown\n";
         for (std::size_t i = 0; i < v.processorLoad.size(); ++i)
-            out << "cpu " << i << "  "
-                << (v.processorLoad[i] > 100 ? std::string("Unknown") : fmt("%u%%", v.processorLoad[i])) << "\n";
+            out << "cpu " << i << "  " << processorLoadText(v.processorLoad[i]) << "\n";
         return 0;
     }
     SystemInfoReply s;
     if (!client.SystemInfo(host, port, s))
         return failed();
-    out << "system "
-        << (s.platform == 2 ? (s.serverEdition ? "Windows NT Server" : "Windows NT Workstation") : "Windows 95")
-        << fmt(" %u.%u build %u\n", s.majorVersion, s.minorVersion,
-               s.platform == 2 ? s.buildNumber : s.buildNumber & 0xFFFF)
-        << "computer " << (s.hasDescription ? display(s.computerName) : std::string("Unknown")) << "\n"
-        << "processor " << (s.hasDescription ? display(s.processorDescription) : std::string("Unknown")) << "\n"
+    const SystemInfoTexts t = systemInfoTexts(s);
+    out << "system " << t.operatingSystem << " " << t.version << " build " << t.build << "\n"
+        << "computer " << t.computerName << "\n"
+        << "processor " << t.processorDescription << "\n"
         << "memory " << s.physicalMemory / 1024 << " KB\n"
-        << "processors " << s.processorCount << "\n"
-        << "speed " << (s.speedMhz ? fmt("%u MHz", s.speedMhz) : std::string("Unknown")) << "\n"
-        << "vendor " << display(s.vendor) << "\n"
-        << "mmx " << ((s.featureFlags >> 23) & 1 ? "Yes" : "No") << "\n"
-        << "version "
-        << (s.signature ? fmt("Model %u Stepping %u", (s.signature >> 4) & 15, s.signature & 15)
-                        : std::string("Unknown"))
-        << "\n";
+        << "processors " << t.processorCount << "\n"
+        << "speed " << t.speed << "\n"
+        << "vendor " << t.vendor << "\n"
+        << "mmx " << t.mmx << "\n"
+        << "version " << t.model << "\n";
     return 0;
 }
 
