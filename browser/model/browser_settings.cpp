@@ -38,6 +38,7 @@ const FlagSetting kFlags[] = {
     {"Settings", "Show Addresses", &BrowserSettings::showAddresses},
     {"Settings", "Use Player Profiles", &BrowserSettings::usePlayerProfiles},
     {"Settings", "Get Full Console", &BrowserSettings::getFullConsole},
+    {"Settings", "Console Auto Refresh", &BrowserSettings::consoleAutoRefresh},
     {"Settings", "Confirm Deletion", &BrowserSettings::confirmDeletion},
     {"Settings", "Confirm Kick", &BrowserSettings::confirmKick},
     {"Find Options", "Whole Word", &BrowserSettings::findWholeWord},
@@ -59,6 +60,7 @@ const NumberSetting kNumbers[] = {
     {"Settings", "Refresh Threads1", &BrowserSettings::refreshThreads, clampThreads},
     {"Settings", "Max Server Retries", &BrowserSettings::maxServerRetries, nullptr},
     {"Settings", "MS Wait for Reply", &BrowserSettings::msWaitForReply, nullptr},
+    {"Settings", "Console Auto Refresh Sec", &BrowserSettings::consoleAutoRefreshSeconds, nullptr},
     {"Filters", "Max Ping", &BrowserSettings::maxPing, nullptr},
     {"Filters", "Min Players", &BrowserSettings::minPlayers, clampPlayerCount},
     {"Filters", "Max Players", &BrowserSettings::maxPlayers, clampPlayerCount},
@@ -112,6 +114,14 @@ void saveBrowserSettings(platform::RegistryTree& tree, const BrowserSettings& s)
         tree.setNumber(sectionKey(f.section), f.name, s.*f.member ? 1u : 0u);
     for (const auto& n : kNumbers)
         tree.setNumber(sectionKey(n.section), n.name, static_cast<std::uint32_t>(s.*n.member));
+}
+
+void saveConsoleSettings(platform::RegistryTree& tree, const BrowserSettings& s)
+{
+    const std::string key = sectionKey("Settings");
+    tree.setNumber(key, "Get Full Console", s.getFullConsole ? 1u : 0u);
+    tree.setNumber(key, "Console Auto Refresh", s.consoleAutoRefresh ? 1u : 0u);
+    tree.setNumber(key, "Console Auto Refresh Sec", static_cast<std::uint32_t>(s.consoleAutoRefreshSeconds));
 }
 
 MruTextList loadMruTexts(const platform::RegistryTree& tree, const std::string& section)

@@ -30,6 +30,8 @@ struct BrowserSettings {
     int refreshSeconds = 15;  // a negative stored value loads as 15
     int refreshThreads = 10;  // "Refresh Threads1", 1..20
     bool getFullConsole = true;
+    bool consoleAutoRefresh = true;      // "Console Auto Refresh"
+    int consoleAutoRefreshSeconds = 10;  // "Console Auto Refresh Sec"
     int maxServerRetries = 2;
     int msWaitForReply = 1500;
     bool confirmDeletion = true;
@@ -57,6 +59,10 @@ struct BrowserSettings {
 
 BrowserSettings loadBrowserSettings(const platform::RegistryTree& tree);
 void saveBrowserSettings(platform::RegistryTree& tree, const BrowserSettings& settings);
+
+// The agent console's choices alone ("Get Full Console", "Console Auto Refresh", "Console
+// Auto Refresh Sec"), written when the management sheet closes.
+void saveConsoleSettings(platform::RegistryTree& tree, const BrowserSettings& settings);
 
 // A history of texts ("Find Strings", "Commands"): values "Str0".."Str19".
 struct MruTextList {

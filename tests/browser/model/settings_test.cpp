@@ -83,6 +83,8 @@ TEST_F(SettingsStore, EverySettingSurvivesSaveAndLoad)
     s.refreshSeconds = 42;
     s.refreshThreads = 3;
     s.getFullConsole = false;
+    s.consoleAutoRefresh = false;
+    s.consoleAutoRefreshSeconds = 25;
     s.maxServerRetries = 4;
     s.msWaitForReply = 700;
     s.confirmDeletion = false;
@@ -117,6 +119,26 @@ TEST_F(SettingsStore, EverySettingSurvivesSaveAndLoad)
     struct stat st {};
     ASSERT_EQ(::stat(registry.storePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // passwords and paths: owner only
+}
+
+TEST_F(SettingsStore, ConsoleChoicesAloneWrittenOnTheirOwn)
+{
+    // Defaults: auto refresh on, every 10 seconds.
+    BrowserState state = loadBrowserState(registry);
+    EXPECT_TRUE(state.settings.consoleAutoRefresh);
+    EXPECT_EQ(state.settings.consoleAutoRefreshSeconds, 10);
+    BrowserSettings s = state.settings;
+    s.getFullConsole = false;
+    s.consoleAutoRefresh = false;
+    s.consoleAutoRefreshSeconds = 4;
+    s.refreshThreads = 3;  // not one of them: stays unwritten
+    ASSERT_EQ(registry.update([&](platform::RegistryTree& t) { saveConsoleSettings(t, s); }), -1);
+    const BrowserSettings back = loadBrowserState(registry).settings;
+    EXPECT_FALSE(back.getFullConsole);
+    EXPECT_FALSE(back.consoleAutoRefresh);
+    EXPECT_EQ(back.consoleAutoRefreshSeconds, 4);
+    EXPECT_EQ(back.refreshThreads, state.settings.refreshThreads);
+    EXPECT_EQ(registry.getNumber("Software\\Ambrel\\Pellix\\Settings", "Console Auto Refresh Sec"), 4u);
 }
 
 TEST_F(SettingsStore, CommandLinesAreReadWhateverTheirNamesAndRewrittenAsLn)
