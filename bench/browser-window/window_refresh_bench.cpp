@@ -107,7 +107,7 @@ struct Bench {
 
     int refresh()
     {
-        std::vector<double> cliMs, windowMs, inWindowMs, stall, busy, drain, ratios;
+        std::vector<double> cliMs, windowMs, inWindowMs, openMs, stall, stallCpu, busy, drain, ratios;
         for (int i = 0; i < o.runs; ++i) {
             std::string out;
             const auto a = cli(out);
@@ -124,7 +124,9 @@ struct Bench {
             cliMs.push_back(a.ms);
             windowMs.push_back(b.ms);
             inWindowMs.push_back(f["refresh_ms"]);
+            openMs.push_back(f["open_ms"]);
             stall.push_back(f["longest_stall_ms"]);
+            stallCpu.push_back(f["longest_stall_cpu_ms"]);
             busy.push_back(f["longest_busy_ms"]);
             drain.push_back(f["longest_drain_ms"]);
             ratios.push_back(b.ms / a.ms);
@@ -155,7 +157,8 @@ struct Bench {
         for (const auto& [name, value] : f)
             if (name.rfind("sort_ms ", 0) == 0)
                 std::printf("    %-24s %8.1f ms\n", name.substr(8).c_str(), value);
-        std::printf("    longest interface stall   %8.1f ms (target < 50)\n", f["sort_longest_stall_ms"]);
+        std::printf("    longest interface stall   %8.1f ms (target < 50), processor time %.1f ms\n",
+                    f["sort_longest_stall_ms"], f["sort_longest_stall_cpu_ms"]);
         return 0;
     }
 };

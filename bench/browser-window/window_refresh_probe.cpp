@@ -5,8 +5,10 @@
 // it clicks each column header of the server list in turn, N rounds. It prints
 // "name value" lines:
 //   refresh_ms            open to the last event handled and the list drawn
+//   open_ms               the open alone (document read, tree and list built, refresh started)
 //   rows, answered        rows in the list, servers that answered
 //   longest_stall_ms      longest lateness of a 1 ms timer during the refresh
+//   longest_stall_cpu_ms  most processor time of the interface thread between two ticks
 //   longest_busy_ms       longest single pass of the event loop (wake to sleep)
 //   longest_drain_ms      longest single drain of the event bridge, and drains
 //   sort_ms COLUMN        median of one header click to the list drawn again, per column
@@ -101,6 +103,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot open %s\n", plx.c_str());
             return 1;
         }
+        const double openMs = msSince(t0);
         opened = true;
         watch.catchUp();
         loop.exec();
@@ -114,8 +117,9 @@ int main(int argc, char** argv)
         for (int r = 0; r < rows; ++r)
             if (pellix::TreeNode* node = frame.listModel()->serverNodeAt(r))
                 answered += node->item.server->responded ? 1 : 0;
-        std::printf("refresh_ms %.2f\nrows %d\nanswered %d\n", refreshMs, rows, answered);
-        std::printf("longest_stall_ms %.2f\nlongest_busy_ms %.2f\n", watch.longestStallMs(), watch.longestBusyMs());
+        std::printf("refresh_ms %.2f\nopen_ms %.2f\nrows %d\nanswered %d\n", refreshMs, openMs, rows, answered);
+        std::printf("longest_stall_ms %.2f\nlongest_stall_cpu_ms %.2f\nlongest_busy_ms %.2f\n", watch.longestStallMs(),
+                    watch.longestStallCpuMs(), watch.longestBusyMs());
         std::printf("longest_drain_ms %.2f\ndrains %lld\n",
                     std::chrono::duration<double, std::milli>(frame.bridge().longestDrain()).count(),
                     frame.bridge().drains());
@@ -139,7 +143,8 @@ int main(int argc, char** argv)
             sortWatch.stop();
             for (int c = 0; c < static_cast<int>(columns.size()); ++c)
                 std::printf("sort_ms %s %.2f\n", columns[static_cast<std::size_t>(c)].title, median(times[c]));
-            std::printf("sort_longest_stall_ms %.2f\n", sortWatch.longestStallMs());
+            std::printf("sort_longest_stall_ms %.2f\nsort_longest_stall_cpu_ms %.2f\n", sortWatch.longestStallMs(),
+                        sortWatch.longestStallCpuMs());
         }
         std::fflush(stdout);
     }

@@ -1303,6 +1303,9 @@ void CMainFrame::showStatus(const std::string& text)
 void CMainFrame::showMessage(const std::string& caption, const std::string& text)
 {
     const QString body = qs(quakeTextToUtf8(text, QuakeTextMode::MultiLine));
+    // The box's own loop draws the window: rows changed so far are shown first.
+    treeModel_->flushChanges();
+    listModel_->flushChanges();
     if (caption == kMasterErrorCaption)
         QMessageBox::warning(this, qs(caption), body);
     else
@@ -1333,6 +1336,9 @@ bool CMainFrame::drain(std::chrono::milliseconds budget)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + budget;
     RefreshEventQueue& queue = core_->events();
+    // Changed rows are told to the views once, at the end, a run of neighbours at a time.
+    treeModel_->beginBatch();
+    listModel_->beginBatch();
     do {
         auto event = queue.take(std::chrono::milliseconds(0));
         if (!event)
@@ -1340,6 +1346,8 @@ bool CMainFrame::drain(std::chrono::milliseconds budget)
         core_->handle(*event);
     } while (std::chrono::steady_clock::now() < deadline);
     core_->flushResorts(core_->refreshIdle());
+    listModel_->endBatch();
+    treeModel_->endBatch();
     updateCommands();
     return queue.size() > 0;
 }

@@ -52,6 +52,7 @@ void ServerListModel::setSource(TreeNode* node)
     beginResetModel();
     source_ = node;
     rows_.clear();
+    pending_.clear();
     if (node && node->kind() == ItemKind::Server) {
         mode_ = ListMode::Players;
         gameKind_ = node->item.server->kind;
@@ -104,7 +105,7 @@ std::vector<TreeNode*> ServerListModel::wantedServerNodes() const
     return nodes;
 }
 
-void ServerListModel::snapshotServer(Row& row) const
+bool ServerListModel::snapshotServer(Row& row) const
 {
     const CQServer& server = *row.node->item.server;
     std::string label = server.treeLabel(labels_.showAddresses, labels_.showPorts);
@@ -114,9 +115,19 @@ void ServerListModel::snapshotServer(Row& row) const
         map = server.map;
         game = server.rules.value("*gamedir");
     }
-    row.cells = {quake(label), text(pingText(server.ping)), quake(map),
-                 text(playersText(server.players, server.maxPlayers)), quake(game)};
-    row.image = serverImage(server.kind, serverImageState(server));
+    QStringList cells = {quake(label), text(pingText(server.ping)), quake(map),
+                         text(playersText(server.players, server.maxPlayers)), quake(game)};
+    QIcon image = serverImage(server.kind, serverImageState(server));
+    // The images come from a cache: the same picture is the same icon.
+    const bool changed = cells != row.cells || image.cacheKey() != row.image.cacheKey();
+    row.cells = std::move(cells);
+    row.image = std::move(image);
+    return changed;
+}
+
+void ServerListModel::emitRowChanged(int first, int last)
+{
+    Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
 void ServerListModel::loadPlayers()
@@ -150,13 +161,45 @@ void ServerListModel::nodeChanged(TreeNode& node)
 {
     if (mode_ != ListMode::Servers || node.kind() != ItemKind::Server)
         return;
+    if (batchDepth_ > 0) {
+        pending_.insert(&node);
+        return;
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].node == &node) {
-            snapshotServer(rows_[i]);
-            Q_EMIT dataChanged(index(static_cast<int>(i), 0), index(static_cast<int>(i), columnCount() - 1));
+            if (snapshotServer(rows_[i]))
+                emitRowChanged(static_cast<int>(i), static_cast<int>(i));
             return;
         }
     }
+}
+
+void ServerListModel::endBatch()
+{
+    if (batchDepth_ > 0 && --batchDepth_ == 0)
+        flushChanges();
+}
+
+void ServerListModel::flushChanges()
+{
+    if (pending_.empty())
+        return;
+    if (mode_ == ListMode::Servers) {
+        int first = -1;
+        for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+            Row& row = rows_[static_cast<std::size_t>(i)];
+            const bool changed = pending_.contains(row.node) && snapshotServer(row);
+            if (changed && first < 0)
+                first = i;
+            if (!changed && first >= 0) {
+                emitRowChanged(first, i - 1);
+                first = -1;
+            }
+        }
+        if (first >= 0)
+            emitRowChanged(first, static_cast<int>(rows_.size()) - 1);
+    }
+    pending_.clear();
 }
 
 void ServerListModel::nodeRemoving(TreeNode& node)

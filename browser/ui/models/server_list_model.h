@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "browser/doc/server_tree.h"
@@ -36,6 +37,13 @@ public:
 
     // The core's notifications.
     void nodeChanged(TreeNode& node);
+    // Between beginBatch() and the matching endBatch() (they nest), nodeChanged only
+    // notes the node; flushChanges() or the last endBatch() takes the snapshots of the
+    // noted rows in one pass and tells the views once per run of neighbouring rows whose
+    // cells changed.
+    void beginBatch() { ++batchDepth_; }
+    void endBatch();
+    void flushChanges();
     void nodeRemoving(TreeNode& node);
     void childrenChanged(TreeNode& node);
     void labelsChanged();
@@ -74,7 +82,9 @@ private:
     bool listsServersOf(const TreeNode& group) const;
     std::vector<TreeNode*> wantedServerNodes() const;
     void syncServerRows();
-    void snapshotServer(Row& row) const;
+    // Returns whether the cells or the image changed.
+    bool snapshotServer(Row& row) const;
+    void emitRowChanged(int first, int last);
     void loadPlayers();
 
     const LabelOptions& labels_;
@@ -82,6 +92,8 @@ private:
     ListMode mode_ = ListMode::Servers;
     int gameKind_ = 0;
     std::vector<Row> rows_;
+    int batchDepth_ = 0;
+    std::unordered_set<const TreeNode*> pending_;  // changed while batched; may have gone since
 };
 
 }  // namespace pellix::ui

@@ -50,36 +50,60 @@ void TreeModel::renumber(Row& row)
         row.rows[i]->place = static_cast<int>(i);
 }
 
-void TreeModel::snapshot(Row& row)
+bool TreeModel::snapshot(Row& row)
 {
     const TreeNode& node = *row.node;
-    row.label =
+    QString label =
         QString::fromStdString(quakeTextToUtf8(ServerTree::label(node, labels_.showAddresses, labels_.showPorts)));
+    QIcon image = row.image;
+    bool bold = row.bold;
     switch (node.kind()) {
     case ItemKind::Root:
-        row.image = rootImage();
+        image = rootImage();
         break;
     case ItemKind::Group:
-        row.image = groupImage(node.groupState);
+        image = groupImage(node.groupState);
         break;
     case ItemKind::Server:
-        row.image = serverImage(node.item.server->kind, serverImageState(*node.item.server));
-        row.bold = hasAgent && hasAgent(*node.item.server);
+        image = serverImage(node.item.server->kind, serverImageState(*node.item.server));
+        bold = hasAgent && hasAgent(*node.item.server);
         break;
     case ItemKind::Player: {
         const CQServer& server = *node.item.server;
         std::lock_guard guard(server.lock);
         const auto index = static_cast<std::size_t>(node.item.player);
         if (index < server.playerList.size())
-            row.image = playerSwatch(server.playerList[index]->topColor, server.playerList[index]->bottomColor);
+            image = playerSwatch(server.playerList[index]->topColor, server.playerList[index]->bottomColor);
         break;
     }
+    }
+    // The images come from caches: the same picture is the same icon.
+    const bool changed = label != row.label || image.cacheKey() != row.image.cacheKey() || bold != row.bold;
+    row.label = std::move(label);
+    row.image = std::move(image);
+    row.bold = bold;
+    return changed;
+}
+
+void TreeModel::emitRuns(std::vector<Row*>& rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) {
+        return a->parent != b->parent ? std::less<const Row*>()(a->parent, b->parent) : a->place < b->place;
+    });
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1]->parent == rows[first]->parent &&
+               rows[last + 1]->place == rows[last]->place + 1)
+            ++last;
+        Q_EMIT dataChanged(indexOfRow(rows[first]), indexOfRow(rows[last]));
+        first = last + 1;
     }
 }
 
 void TreeModel::detach()
 {
     beginResetModel();
+    pending_.clear();
     rows_.clear();
     top_ = nullptr;
     endResetModel();
@@ -110,9 +134,36 @@ void TreeModel::nodeChanged(TreeNode& node)
     auto it = rows_.find(&node);
     if (it == rows_.end())
         return;
-    snapshot(*it->second);
+    if (batchDepth_ > 0) {
+        pending_.insert(&node);
+        return;
+    }
+    // A view finds a row's place by searching its shown rows: unchanged rows are not announced.
+    if (!snapshot(*it->second))
+        return;
     const QModelIndex index = indexOfRow(it->second.get());
     Q_EMIT dataChanged(index, index);
+}
+
+void TreeModel::endBatch()
+{
+    if (batchDepth_ > 0 && --batchDepth_ == 0)
+        flushChanges();
+}
+
+void TreeModel::flushChanges()
+{
+    if (pending_.empty())
+        return;
+    std::vector<Row*> changed;
+    changed.reserve(pending_.size());
+    for (const TreeNode* node : pending_) {
+        auto it = rows_.find(node);
+        if (it != rows_.end() && snapshot(*it->second))
+            changed.push_back(it->second.get());
+    }
+    pending_.clear();
+    emitRuns(changed);
 }
 
 void TreeModel::nodeRemoving(TreeNode& node)
@@ -142,20 +193,31 @@ void TreeModel::childrenChanged(TreeNode& node)
     Row& parent = *it->second;
     const QModelIndex parentIndex = indexOfRow(&parent);
 
-    std::unordered_set<const TreeNode*> wanted;
-    wanted.reserve(node.children.size());
-    for (const auto& child : node.children)
-        if (child->shown)
-            wanted.insert(child.get());
+    // One look-up per shown child: its row, or nullptr when it has none yet. Rows of shown
+    // children get this call's stamp; the others go.
+    const unsigned stamp = ++stamp_;
+    std::vector<std::pair<TreeNode*, Row*>> shown;
+    shown.reserve(node.children.size());
+    bool anyNew = false;
+    for (const auto& child : node.children) {
+        if (!child->shown)
+            continue;
+        auto found = rows_.find(child.get());
+        Row* row = found == rows_.end() ? nullptr : found->second.get();
+        if (row)
+            row->stamp = stamp;
+        anyNew = anyNew || !row;
+        shown.emplace_back(child.get(), row);
+    }
 
     // Rows whose nodes are no longer shown go first, a run at a time from the end.
     for (int i = static_cast<int>(parent.rows.size()) - 1; i >= 0;) {
-        if (wanted.contains(parent.rows[i]->node)) {
+        if (parent.rows[i]->stamp == stamp) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wanted.contains(parent.rows[first - 1]->node))
+        while (first > 0 && parent.rows[first - 1]->stamp != stamp)
             --first;
         beginRemoveRows(parentIndex, first, i);
         std::vector<Row*> gone(parent.rows.begin() + first, parent.rows.begin() + i + 1);
@@ -167,28 +229,32 @@ void TreeModel::childrenChanged(TreeNode& node)
         i = first - 1;
     }
 
-    // New shown nodes are appended, then the rows take the tree's order.
-    std::vector<TreeNode*> added;
-    for (const auto& child : node.children)
-        if (child->shown && !rows_.contains(child.get()))
-            added.push_back(child.get());
-    if (!added.empty()) {
+    // New shown nodes are appended (their snapshots are fresh), then the rows take the
+    // tree's order.
+    const std::size_t kept = parent.rows.size();
+    if (anyNew) {
         const int first = static_cast<int>(parent.rows.size());
-        beginInsertRows(parentIndex, first, first + static_cast<int>(added.size()) - 1);
-        for (TreeNode* child : added) {
-            Row* row = makeRow(*child, &parent);
+        const auto count = std::count_if(shown.begin(), shown.end(), [](const auto& s) { return !s.second; });
+        beginInsertRows(parentIndex, first, first + static_cast<int>(count) - 1);
+        for (auto& [child, row] : shown) {
+            if (row)
+                continue;
+            row = makeRow(*child, &parent);
+            row->stamp = stamp;
             row->place = static_cast<int>(parent.rows.size());
             parent.rows.push_back(row);
         }
         endInsertRows();
     }
 
-    std::vector<Row*> ordered;
-    ordered.reserve(parent.rows.size());
-    for (const auto& child : node.children)
-        if (child->shown)
-            ordered.push_back(rows_.at(child.get()).get());
-    if (ordered != parent.rows) {
+    bool sameOrder = shown.size() == parent.rows.size();
+    for (std::size_t i = 0; i < shown.size() && sameOrder; ++i)
+        sameOrder = shown[i].second == parent.rows[i];
+    if (!sameOrder) {
+        std::vector<Row*> ordered;
+        ordered.reserve(shown.size());
+        for (const auto& entry : shown)
+            ordered.push_back(entry.second);
         Q_EMIT layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
         parent.rows = std::move(ordered);
@@ -202,28 +268,26 @@ void TreeModel::childrenChanged(TreeNode& node)
     }
 
     // Player nodes are kept and renamed when their server's players change.
-    if (node.kind() == ItemKind::Server)
+    if (node.kind() == ItemKind::Server && kept > 0)
         updateChildSnapshots(parent);
 }
 
 void TreeModel::updateChildSnapshots(Row& row)
 {
-    if (row.rows.empty())
-        return;
+    std::vector<Row*> changed;
     for (Row* child : row.rows)
-        snapshot(*child);
-    Q_EMIT dataChanged(indexOfRow(row.rows.front()), indexOfRow(row.rows.back()));
+        if (snapshot(*child))
+            changed.push_back(child);
+    emitRuns(changed);
 }
 
 void TreeModel::labelsChanged()
 {
+    std::vector<Row*> changed;
     for (auto& [node, row] : rows_)
-        snapshot(*row);
-    if (top_)
-        Q_EMIT dataChanged(indexOfRow(top_), indexOfRow(top_));
-    for (auto& [node, row] : rows_)
-        if (!row->rows.empty())
-            Q_EMIT dataChanged(indexOfRow(row->rows.front()), indexOfRow(row->rows.back()));
+        if (snapshot(*row))
+            changed.push_back(row.get());
+    emitRuns(changed);
 }
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "browser/doc/server_tree.h"
@@ -30,6 +31,13 @@ public:
 
     // The core's notifications (TreeViewPort).
     void nodeChanged(TreeNode& node);
+    // Between beginBatch() and the matching endBatch() (they nest), nodeChanged only
+    // notes the node; flushChanges() or the last endBatch() takes the snapshots and tells
+    // the views once per run of neighbouring rows whose snapshot changed. Rows that go
+    // in between are simply left out.
+    void beginBatch() { ++batchDepth_; }
+    void endBatch();
+    void flushChanges();
     void nodeRemoving(TreeNode& node);
     void childrenChanged(TreeNode& node);
     void labelsChanged();
@@ -65,7 +73,8 @@ private:
     struct Row {
         TreeNode* node = nullptr;
         Row* parent = nullptr;
-        int place = 0;  // row number among the parent's rows
+        int place = 0;       // row number among the parent's rows
+        unsigned stamp = 0;  // childrenChanged's mark of the rows it keeps
         std::vector<Row*> rows;
         QString label;
         QIcon image;
@@ -74,7 +83,10 @@ private:
 
     Row* makeRow(TreeNode& node, Row* parent);
     void dropRow(Row* row);
-    void snapshot(Row& row);
+    // Returns whether the label, image or boldness changed.
+    bool snapshot(Row& row);
+    // dataChanged for each run of neighbouring rows among these (sorted here).
+    void emitRuns(std::vector<Row*>& rows);
     QModelIndex indexOfRow(const Row* row) const;
     static void renumber(Row& row);
     void updateChildSnapshots(Row& row);
@@ -83,6 +95,9 @@ private:
     const LabelOptions& labels_;
     std::unordered_map<const TreeNode*, std::unique_ptr<Row>> rows_;
     Row* top_ = nullptr;  // the root's row
+    unsigned stamp_ = 0;
+    int batchDepth_ = 0;
+    std::unordered_set<const TreeNode*> pending_;  // changed while batched; may have gone since
 };
 
 }  // namespace pellix::ui

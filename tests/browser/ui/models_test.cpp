@@ -1,10 +1,12 @@
 // The tree and list models while a refresh runs: servers are cut, filtered out and
 // re-sorted under the views, and QAbstractItemModelTester checks every change the
-// models announce.
+// models announce. Changes are told to the views a batch at a time: whatever a model
+// shows at the end must be what it last announced for that row.
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 
+#include "browser/ui/models/node_images.h"
 #include "tests/browser/ui/frame_fixture.h"
 #include "tests/peers/gameservers/fake_game_server.h"
 
@@ -68,6 +70,69 @@ void expectViewsMatchTree(CMainFrame& frame, const TreeNode& groupNode)
     }
 }
 
+// What a row shows: every column's text and the first column's image.
+QString rowLook(const QAbstractItemModel& model, const QModelIndex& first)
+{
+    QStringList parts;
+    for (int c = 0; c < model.columnCount(first.parent()); ++c)
+        parts << first.siblingAtColumn(c).data().toString();
+    parts << QString::number(first.data(Qt::DecorationRole).value<QIcon>().cacheKey());
+    return parts.join(QLatin1Char('|'));
+}
+
+// Keeps, per node, how its row looked when the model last told the views about it: at
+// a reset, an insertion or a dataChanged that covers it. A view draws a row again only
+// when told, so a row that looks different now without having been told is stale on
+// the screen.
+class AnnouncedLooks {
+public:
+    using NodeOf = std::function<const TreeNode*(const QModelIndex&)>;
+    AnnouncedLooks(QAbstractItemModel& model, NodeOf nodeOf) : model_(model), nodeOf_(std::move(nodeOf))
+    {
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &context_,
+                         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                             for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+                                 note(model_.index(r, 0, topLeft.parent()));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context_,
+                         [this](const QModelIndex& parent, int first, int last) {
+                             for (int r = first; r <= last; ++r)
+                                 noteAll(model_.index(r, 0, parent));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &context_, [this] { noteAll({}); });
+        noteAll({});
+    }
+    // Rows under parent (recursively) that look different from their last announcement.
+    QStringList stale(const QModelIndex& parent = {}) const
+    {
+        QStringList out;
+        for (int r = 0; r < model_.rowCount(parent); ++r) {
+            const QModelIndex index = model_.index(r, 0, parent);
+            auto it = looks_.find(nodeOf_(index));
+            const QString now = rowLook(model_, index);
+            if (it == looks_.end() || it->second != now)
+                out << now;
+            out << stale(index);
+        }
+        return out;
+    }
+
+private:
+    void note(const QModelIndex& index) { looks_[nodeOf_(index)] = rowLook(model_, index); }
+    void noteAll(const QModelIndex& parent)
+    {
+        if (parent.isValid())
+            note(parent);
+        for (int r = 0; r < model_.rowCount(parent); ++r)
+            noteAll(model_.index(r, 0, parent));
+    }
+
+    QAbstractItemModel& model_;
+    NodeOf nodeOf_;
+    QObject context_;
+    std::map<const TreeNode*, QString> looks_;
+};
+
 }  // namespace
 
 class ModelsTest : public QObject {
@@ -75,6 +140,7 @@ class ModelsTest : public QObject {
 private Q_SLOTS:
     void refreshWhileServersAreCutFilteredAndSorted();
     void groupCutWhileItsServersRefresh();
+    void batchedChangesReachTheViews();
 };
 
 void ModelsTest::refreshWhileServersAreCutFilteredAndSorted()
@@ -174,6 +240,53 @@ void ModelsTest::groupCutWhileItsServersRefresh()
     expectViewsMatchTree(frame, second);
     for (int row = 0; row < frame.listModel()->rowCount(); ++row)
         QVERIFY(listCell(frame, row, 0).startsWith(QStringLiteral("Farm ")));
+}
+
+void ModelsTest::batchedChangesReachTheViews()
+{
+    // Answers spread over many drains, with players (tree children) and without.
+    Farm farm;
+    farm.start(40);
+    FrameFixture f;
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Farm"));
+    farm.addTo(*document.groups.back());
+    const std::string file = f.save(document);
+
+    CMainFrame frame(f.state, *f.registry);
+    QAbstractItemModelTester treeTester(frame.treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester listTester(frame.listModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Farm")));
+    QCOMPARE(frame.listModel()->rowCount(), 40);
+
+    AnnouncedLooks list(*frame.listModel(),
+                        [&](const QModelIndex& index) { return frame.listModel()->serverNodeAt(index.row()); });
+    AnnouncedLooks tree(*frame.treeModel(), [&](const QModelIndex& index) { return frame.treeModel()->nodeAt(index); });
+    QTest::keyClick(frame.treeView(), Qt::Key_R, Qt::AltModifier);
+    QVERIFY(!frame.core().refreshIdle());
+    // Half-way too: nothing drawn may lag behind the model between two drains.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        frame.listModel()->rowCount() > 0 && frame.listModel()->index(0, 1).data().toString() != QString(), 10000);
+    QCOMPARE(list.stale(), QStringList());
+    QCOMPARE(tree.stale(), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(frame.core().refreshIdle(), 20000);
+    QTest::qWait(50);  // the last queued drain
+
+    QCOMPARE(list.stale(), QStringList());
+    QCOMPARE(tree.stale(), QStringList());
+    // The rows are the servers' answers, with the answered image.
+    const qint64 answered = serverImage(kQuakeWorld, ServerImageState::Answered).cacheKey();
+    for (int row = 0; row < frame.listModel()->rowCount(); ++row) {
+        const QModelIndex index = frame.listModel()->index(row, 0);
+        QVERIFY2(index.data().toString().startsWith(QStringLiteral("Farm ")), qPrintable(index.data().toString()));
+        QVERIFY(listCell(frame, row, 2).startsWith(QStringLiteral("dm")));
+        QCOMPARE(index.data(Qt::DecorationRole).value<QIcon>().cacheKey(), answered);
+        const QModelIndex treeIndex = frame.treeModel()->indexOf(frame.listModel()->serverNodeAt(row));
+        QCOMPARE(treeIndex.data().toString(), index.data().toString());
+        QCOMPARE(treeIndex.data(Qt::DecorationRole).value<QIcon>().cacheKey(), answered);
+    }
 }
 
 QTEST_MAIN(ModelsTest)
