@@ -21,13 +21,31 @@ bool UdpEngine::open()
         return false;
     receiving_ = true;
     inService_ = true;
+    {
+        // The receiver starts with records made here: a thread's first allocation sets up
+        // a heap arena of its own (a 128 MB reservation), which would otherwise be paid
+        // before the first reply of every engine is queued.
+        std::lock_guard lock(queueLock_);
+        spare_.reserve(kMaxSpare);
+        while (spare_.size() < kStartRecords)
+            spare_.push_back(std::make_unique<Datagram>());
+    }
     receiver_ = std::thread([this] { receiverLoop(); });
     return true;
 }
 
 void UdpEngine::receiverLoop()
 {
-    auto record = std::make_unique<Datagram>();
+    std::unique_ptr<Datagram> record;
+    {
+        std::lock_guard lock(queueLock_);
+        if (!spare_.empty()) {
+            record = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!record)
+        record = std::make_unique<Datagram>();
     while (receiving_) {
         std::size_t length = 0;
         platform::Ipv4Endpoint from;
@@ -55,6 +73,10 @@ void UdpEngine::receiverLoop()
         if (!record)
             record = std::make_unique<Datagram>();
     }
+    // Kept for the next open rather than freed here, for the same reason.
+    std::lock_guard lock(queueLock_);
+    if (spare_.size() < kMaxSpare)
+        spare_.push_back(std::move(record));
 }
 
 // Callers hold socketLock_.

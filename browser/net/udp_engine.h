@@ -53,6 +53,8 @@ public:
     static constexpr std::size_t kMaxQueued = 1024;
     // Taken records kept for the receiver to reuse.
     static constexpr std::size_t kMaxSpare = 64;
+    // Records handed to the receiver when the engine opens (a status reply and the next).
+    static constexpr std::size_t kStartRecords = 4;
 
     UdpEngine() = default;
     ~UdpEngine();
