@@ -142,6 +142,16 @@ std::optional<std::int64_t> fileSize(std::string_view path)
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::optional<FileState> fileState(std::string_view path)
+{
+    struct stat st;
+    if (!statResolved(path, st))
+        return std::nullopt;
+    const auto ns = [](const struct timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileState{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 std::optional<double> modificationTime(std::string_view path)
 {
     struct stat st;
@@ -279,6 +289,43 @@ int renameFile(std::string_view from, std::string_view to)
         return kSuccess;
     }
     return error;
+}
+
+bool readFileInPieces(std::string_view path, std::size_t maxBytes,
+                      const std::function<void(std::string_view piece)>& consume)
+{
+    if (!usable(path))
+        return false;
+    int fd;
+    if (openOrError(resolvePath(path), O_RDONLY, fd))
+        return false;
+    bool ok = false;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+        !(S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
+        char buffer[1 << 16];
+        std::size_t total = 0;
+        ok = true;
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            total += static_cast<std::size_t>(n);
+            if (total > maxBytes) {
+                ok = false;
+                break;
+            }
+            consume(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+    }
+    close(fd);
+    return ok;
 }
 
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)

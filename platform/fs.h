@@ -4,6 +4,7 @@
 // component at a time, exact match first (see resolvePath). Results follow the
 // launcher's convention: kSuccess (-1) for success, otherwise an errno value.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ bool exists(std::string_view path);  // file or folder; "/" always exists
 bool isDirectory(std::string_view path);
 bool isRegularFile(std::string_view path);
 std::optional<std::int64_t> fileSize(std::string_view path);  // nullopt for folders
+
+// One state of a file: which file it is (device, inode), its length and its modification
+// and change times to the nanosecond. Any write, truncation, rename over it or change of
+// its times gives another state (up to the file system's clock step).
+struct FileState {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+std::optional<FileState> fileState(std::string_view path);  // nullopt when it does not exist
 
 // Modification time as an OLE date (local time, days since 1899-12-30), whole seconds.
 std::optional<double> modificationTime(std::string_view path);
@@ -46,6 +57,11 @@ int renameFile(std::string_view from, std::string_view to);
 
 // Whole file as bytes; nullopt on any failure or when it is larger than maxBytes.
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes = SIZE_MAX);
+// The same bytes handed to consume in pieces of at most 64 KiB, in order, without holding
+// the whole file: false on any failure readFile reports as nullopt (the pieces already
+// handed over are then to be discarded).
+bool readFileInPieces(std::string_view path, std::size_t maxBytes,
+                      const std::function<void(std::string_view piece)>& consume);
 // The same for a file that must be a regular one (a document): folders, FIFOs and
 // devices are refused before anything is read, so a FIFO never blocks and /dev/zero is
 // never read. On failure reason gets the system's text, "not a regular file" or

@@ -3,6 +3,7 @@
 //                                                 game folder of PROGRAMPATH, then OSTfrm
 //   launcher_first_paint_probe empty              one empty QWidget, nothing else
 #include "launcher/core/context.h"
+#include "launcher/core/dependencies.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/startup.h"
 #include "launcher/core/system_hooks.h"
@@ -41,6 +42,8 @@ public:
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "main")
+        ost::BeginDependencySignatures();  // as the launcher's main() does
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
     EndAfterFirstPaint ender;

@@ -3,6 +3,10 @@
 #include <FreeImage.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "launcher/core/fileops.h"
 #include "platform/syslibs.h"
 
 // The core has no Qt of its own, so it refers to one function of each Qt library
@@ -37,6 +41,69 @@ std::vector<LoadedDependency> LauncherDependencies()
         {"libfreeimage", FreeImageLibraryPath()},
         {"libcurl", LibraryOf(&curl_version)},
     };
+}
+
+SignaturesAhead::SignaturesAhead(std::vector<std::string> paths, std::chrono::nanoseconds settledAge)
+    : settledAge_(settledAge)
+{
+    for (auto& path : paths)
+        entries_.push_back(Entry{std::move(path), std::nullopt, false, {}});
+    worker_ = std::thread([this] {
+        for (Entry& entry : entries_) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            entry.state = platform::fileState(entry.path);
+            if (!entry.state)
+                continue;
+            const std::chrono::nanoseconds latest{std::max(entry.state->modifiedNs, entry.state->changedNs)};
+            entry.settled = latest + settledAge_ <= now;
+            entry.signature = FileSignature(entry.path);
+        }
+    });
+}
+
+SignaturesAhead::~SignaturesAhead() { wait(); }
+
+void SignaturesAhead::wait()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+std::string SignaturesAhead::signature(const std::string& path)
+{
+    wait();
+    for (const Entry& entry : entries_)
+        if (entry.path == path && entry.state && entry.settled && platform::fileState(path) == entry.state)
+            return entry.signature;
+    return FileSignature(path);
+}
+
+namespace {
+
+std::unique_ptr<SignaturesAhead>& DependencySignaturesAhead()
+{
+    static std::unique_ptr<SignaturesAhead> ahead;
+    return ahead;
+}
+
+}  // namespace
+
+void BeginDependencySignatures()
+{
+    auto& ahead = DependencySignaturesAhead();
+    if (ahead)
+        return;
+    std::vector<std::string> paths;
+    for (const auto& dependency : LauncherDependencies())
+        if (!dependency.path.empty())
+            paths.push_back(dependency.path);
+    ahead = std::make_unique<SignaturesAhead>(std::move(paths));
+}
+
+std::string DependencySignature(const std::string& path)
+{
+    auto& ahead = DependencySignaturesAhead();
+    return ahead ? ahead->signature(path) : FileSignature(path);
 }
 
 }  // namespace ost

@@ -118,7 +118,16 @@ void SeedRandomFromClock()
     Random().seed(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
-std::uint16_t Crc16OfFile(std::string_view path) { return Crc16OfText(StringFromFile(path)); }
+std::uint16_t Crc16OfFile(std::string_view path)
+{
+    // The CRC of StringFromFile's bytes, taken piece by piece: a library of several
+    // megabytes is never held whole. A file that cannot be read whole counts as empty.
+    std::uint16_t crc = kCrc16Initial;
+    if (!platform::readFileInPieces(path, kMaxWholeFile,
+                                    [&crc](std::string_view piece) { crc = Crc16Update(crc, piece); }))
+        return Crc16OfText({});
+    return crc;
+}
 
 std::string FileSignature(std::string_view path)
 {

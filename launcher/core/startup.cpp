@@ -39,7 +39,7 @@ void LogDependencies()
     for (const auto& dependency : dependencies) {
         const std::string label = "File Dependency " + std::to_string(++n) + ": ";
         if (!dependency.path.empty() && DetectIfAFileExistsTrueFalseAbs(dependency.path))
-            WriteLog(label + FileSignature(dependency.path));
+            WriteLog(label + DependencySignature(dependency.path));
         else
             WriteLog(label + "is missing!");
     }

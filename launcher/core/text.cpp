@@ -1,5 +1,9 @@
 #include "launcher/core/text.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <array>
 
 #include "launcher/core/dialogs.h"
@@ -51,6 +55,104 @@ constexpr CrcTables MakeCrcTables()
     return t;
 }
 constexpr CrcTables kCrc = MakeCrcTables();
+
+std::uint16_t Crc16ByTables(std::uint16_t crc, const unsigned char* p, std::size_t n)
+{
+    for (; n >= 8; n -= 8, p += 8) {
+        crc = static_cast<std::uint16_t>(kCrc[7][p[0] ^ (crc & 0xFF)] ^ kCrc[6][p[1] ^ (crc >> 8)] ^ kCrc[5][p[2]] ^
+                                         kCrc[4][p[3]] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]]);
+    }
+    for (; n > 0; --n, ++p)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrc[0][(crc ^ *p) & 0xFF]);
+    return crc;
+}
+
+#if defined(__x86_64__)
+// Long runs are folded with carry-less multiplication, 64 bytes per step, and only the
+// last 16 bytes of the folded value go through the tables.
+//
+// The bytes are a polynomial whose first bit (bit 0 of the first byte) has the highest
+// degree; a 64-bit lane loaded from 8 bytes holds coefficient x^(63-j) at bit j. The
+// carry-less product of two such lanes A and B is the 128-bit value of A*B*x, so a
+// constant taken as x^(n-1) mod P gives a product congruent to A*x^n. Moving a 16-byte
+// value X = H*x^64 + L over the next d bits: H*x^(d+64) + L*x^d, congruent mod P to
+// clmul(H, x^(d+63) mod P) + clmul(L, x^(d-1) mod P), at most 81 bits. Only the value
+// mod P matters to the CRC, and the CRC state is XOR-ed into the first two bytes.
+
+// x^n mod P for P = x^16 + x^12 + x^5 + 1 in the usual order (bit d is x^d).
+constexpr std::uint32_t PowerOfXModP(unsigned n)
+{
+    std::uint32_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000)
+            r ^= 0x11021;
+    }
+    return r;
+}
+
+// A polynomial of degree below 16 as a lane: coefficient x^d at bit 63 - d.
+constexpr std::uint64_t AsLane(std::uint32_t poly)
+{
+    std::uint64_t lane = 0;
+    for (int d = 0; d < 16; ++d)
+        if ((poly >> d) & 1)
+            lane |= std::uint64_t{1} << (63 - d);
+    return lane;
+}
+
+// The pair of constants that moves a 16-byte value over d bits.
+struct FoldConstants {
+    std::uint64_t forFirstLane, forSecondLane;
+};
+constexpr FoldConstants FoldOver(unsigned bits)
+{
+    return {AsLane(PowerOfXModP(bits + 63)), AsLane(PowerOfXModP(bits - 1))};
+}
+constexpr FoldConstants kFold128 = FoldOver(128), kFold256 = FoldOver(256), kFold384 = FoldOver(384),
+                        kFold512 = FoldOver(512);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, FoldConstants k)
+{
+    const __m128i constants =
+        _mm_set_epi64x(static_cast<long long>(k.forSecondLane), static_cast<long long>(k.forFirstLane));
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// n >= 64.
+__attribute__((target("pclmul,sse2"))) std::uint16_t Crc16ByFolding(std::uint16_t crc, const unsigned char* p,
+                                                                    std::size_t n)
+{
+    __m128i a0 = _mm_xor_si128(Load16(p), _mm_cvtsi32_si128(crc));
+    __m128i a1 = Load16(p + 16), a2 = Load16(p + 32), a3 = Load16(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; n -= 64, p += 64) {
+        a0 = _mm_xor_si128(Fold(a0, kFold512), Load16(p));
+        a1 = _mm_xor_si128(Fold(a1, kFold512), Load16(p + 16));
+        a2 = _mm_xor_si128(Fold(a2, kFold512), Load16(p + 32));
+        a3 = _mm_xor_si128(Fold(a3, kFold512), Load16(p + 48));
+    }
+    __m128i x =
+        _mm_xor_si128(_mm_xor_si128(Fold(a0, kFold384), Fold(a1, kFold256)), _mm_xor_si128(Fold(a2, kFold128), a3));
+    for (; n >= 16; n -= 16, p += 16)
+        x = _mm_xor_si128(Fold(x, kFold128), Load16(p));
+    unsigned char folded[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+    return Crc16ByTables(Crc16ByTables(0, folded, sizeof folded), p, n);
+}
+
+bool CanFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return can;
+}
+#endif
 
 }  // namespace
 
@@ -206,18 +308,16 @@ bool ArrayContainsNumber(const std::vector<long long>& list, long long n)
     return std::find(list.begin(), list.end(), n) != list.end();
 }
 
-std::uint16_t Crc16OfText(std::string_view t)
+std::uint16_t Crc16OfText(std::string_view t) { return Crc16Update(kCrc16Initial, t); }
+
+std::uint16_t Crc16Update(std::uint16_t crc, std::string_view t)
 {
-    std::uint16_t crc = 0xFFFF;
     const auto* p = reinterpret_cast<const unsigned char*>(t.data());
-    std::size_t n = t.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        crc = static_cast<std::uint16_t>(kCrc[7][p[0] ^ (crc & 0xFF)] ^ kCrc[6][p[1] ^ (crc >> 8)] ^ kCrc[5][p[2]] ^
-                                         kCrc[4][p[3]] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]]);
-    }
-    for (; n > 0; --n, ++p)
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrc[0][(crc ^ *p) & 0xFF]);
-    return crc;
+#if defined(__x86_64__)
+    if (t.size() >= 256 && CanFold())
+        return Crc16ByFolding(crc, p, t.size());
+#endif
+    return Crc16ByTables(crc, p, t.size());
 }
 
 }  // namespace ost

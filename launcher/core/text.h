@@ -47,5 +47,9 @@ template <class T> T Clamp(T x, T a, T b) { return std::clamp(x, std::min(a, b),
 
 // CRC-16/MCRF4XX over the bytes of t: reflected 0x8408, initial 0xFFFF, no final XOR.
 std::uint16_t Crc16OfText(std::string_view t);
+// The same CRC carried over bytes that come in pieces: start from kCrc16Initial and feed
+// each piece in order; the result equals Crc16OfText of the pieces joined.
+inline constexpr std::uint16_t kCrc16Initial = 0xFFFF;
+std::uint16_t Crc16Update(std::uint16_t crc, std::string_view piece);
 
 }  // namespace ost

@@ -1,5 +1,6 @@
 // ostrand.exe: the Varnel Launcher.
 #include "launcher/core/context.h"
+#include "launcher/core/dependencies.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/startup.h"
 #include "launcher/core/system_hooks.h"
@@ -32,6 +33,10 @@ int main(int argc, char** argv)
             argumentText += ' ';
         argumentText += argv[i];
     }
+
+    // The run log signs the loaded libraries (megabytes); that work runs beside the
+    // toolkit's set-up and the first start-up steps.
+    ost::BeginDependencySignatures();
 
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);

@@ -136,6 +136,55 @@ TEST_F(FsTest, ReadFailsForMissingFoldersAndOversizedFiles)
     EXPECT_EQ(writeFile(dir.path(), "x"), EISDIR);
 }
 
+TEST_F(FsTest, ReadInPiecesHandsOverEveryByteInOrderOrFails)
+{
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += static_cast<char>(i * 7 + i / 256);
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, big.size()}) {
+        put("Piece.bin", std::string_view(big).substr(0, size));
+        std::string joined;
+        std::size_t largest = 0;
+        EXPECT_TRUE(readFileInPieces(dir / "piece.BIN", SIZE_MAX, [&](std::string_view piece) {
+            joined.append(piece);
+            largest = std::max(largest, piece.size());
+        })) << size;
+        EXPECT_EQ(joined, std::string_view(big).substr(0, size)) << size;
+        EXPECT_LE(largest, std::size_t{1} << 16);
+    }
+    // The failures of readFile: missing, a folder, larger than allowed.
+    const auto fails = [&](const std::string& path, std::size_t maxBytes) {
+        return !readFileInPieces(path, maxBytes, [](std::string_view) {});
+    };
+    EXPECT_TRUE(fails(dir / "missing", SIZE_MAX));
+    EXPECT_TRUE(fails(dir.path(), SIZE_MAX));
+    EXPECT_TRUE(fails(dir / "piece.bin", big.size() - 1));
+    EXPECT_FALSE(fails(dir / "piece.bin", big.size()));
+}
+
+TEST_F(FsTest, FileStateChangesWithContentLengthTimesAndIdentity)
+{
+    put("Lib.so", "abc");
+    const auto first = fileState(dir / "lib.so");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size, 3);
+    EXPECT_EQ(fileState(dir / "LIB.SO"), first);
+    EXPECT_EQ(fileState(dir / "missing"), std::nullopt);
+
+    ASSERT_EQ(setModificationTime(dir / "lib.so", 40000.0), kSuccess);  // same bytes, other time
+    const auto retimed = fileState(dir / "lib.so");
+    EXPECT_NE(retimed, first);
+    put("Other.so", "abc");
+    ASSERT_EQ(setModificationTime(dir / "other.so", 40000.0), kSuccess);
+    ASSERT_EQ(removeFile(dir / "lib.so"), kSuccess);
+    ASSERT_EQ(renameFile(dir / "other.so", dir / "Lib.so"), kSuccess);  // another file in its place
+    const auto replaced = fileState(dir / "lib.so");
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_NE(replaced->inode, retimed->inode);
+    EXPECT_NE(replaced, retimed);
+}
+
 enum class Op { Write, Append, Overwrite, Replace, Remove, CopyOnto };
 
 class ReadOnlyTarget : public FsTest, public ::testing::WithParamInterface<Op> {};

@@ -138,6 +138,22 @@ TEST_F(FileOps, FileSignatureIsDateCrcAndLength)
     EXPECT_EQ(FileSignature(root + "/missing"), "");
 }
 
+TEST_F(FileOps, CrcOfAFileIsTheCrcOfItsWholeText)
+{
+    std::string bytes;
+    for (int i = 0; i < 140000; ++i)
+        bytes += static_cast<char>((i * 131) ^ (i >> 9));
+    // Around the sizes in which files are read, and a file that cannot be read whole.
+    for (const std::size_t size : {std::size_t{0}, std::size_t{2}, std::size_t{300}, std::size_t{65536},
+                                   std::size_t{65536 + 17}, bytes.size()}) {
+        const std::string path = root + "/lib" + std::to_string(size);
+        Write(path, bytes.substr(0, size));
+        EXPECT_EQ(Crc16OfFile(path), Crc16OfText(bytes.substr(0, size))) << size;
+    }
+    EXPECT_EQ(Crc16OfFile(root), Crc16OfText(StringFromFile(root)));
+    EXPECT_EQ(Crc16OfFile(root + "/missing"), 0xFFFF);
+}
+
 TEST_F(FileOps, CrcOfAFileWithoutLeadingZerosIsShortened)
 {
     // Find a short text whose CRC has a leading zero digit, to see it dropped.

@@ -192,5 +192,48 @@ TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLength)
     EXPECT_EQ(Crc16OfText(text.substr(3)), bitwise(text.substr(3)));
 }
 
+// Long runs take another road than short ones (folding 64 bytes per step where the
+// processor can); every length, start offset and starting state must give the same CRC.
+TEST(Crc16, LongRunsAndPiecesAgreeWithTheBitwiseDefinition)
+{
+    auto bitwise = [](std::uint16_t crc, std::string_view t) {
+        for (unsigned char b : t) {
+            crc ^= b;
+            for (int i = 0; i < 8; ++i)
+                crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+        }
+        return crc;
+    };
+    std::string text;
+    std::uint32_t seed = 777;
+    for (int i = 0; i < (1 << 20) + 77; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += static_cast<char>(seed >> 24);
+    }
+    const std::string_view all(text);
+    for (std::size_t length = 200; length <= 720; ++length)
+        EXPECT_EQ(Crc16OfText(all.substr(length % 13, length)), bitwise(0xFFFF, all.substr(length % 13, length)))
+            << length;
+    const struct {
+        std::uint16_t state;
+        std::size_t offset, length;
+    } cases[] = {{0x0000, 0, 4096}, {0x1234, 1, 5000}, {0xFFFF, 7, 65536}, {0x8001, 3, 300}, {0xFFFF, 0, all.size()}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Crc16Update(c.state, all.substr(c.offset, c.length)),
+                  bitwise(c.state, all.substr(c.offset, c.length)))
+            << c.state << " " << c.offset << " " << c.length;
+    // Pieces of uneven sizes carried one into the next give the CRC of the whole.
+    std::uint16_t carried = kCrc16Initial;
+    std::size_t at = 0;
+    for (std::size_t piece : {1u, 255u, 256u, 65536u, 3u, 70000u, 64u, 999999u})
+        if (at < all.size()) {
+            carried = Crc16Update(carried, all.substr(at, piece));
+            at += std::min(piece, all.size() - at);
+        }
+    ASSERT_EQ(at, all.size());
+    EXPECT_EQ(carried, bitwise(0xFFFF, all));
+    EXPECT_EQ(Crc16OfText(all), bitwise(0xFFFF, all));
+}
+
 }  // namespace
 }  // namespace ost
