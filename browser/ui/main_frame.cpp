@@ -32,6 +32,7 @@
 #include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/player_profiles_sheet.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
+#include "browser/ui/dialogs/tolvane_sheet.h"
 #include "browser/ui/event_bridge.h"
 #include "browser/join/agent_flows.h"
 #include "browser/join/join_server.h"
@@ -893,7 +894,93 @@ void CMainFrame::onPlayerProfiles()
         this);
     sheet.exec();
 }
-void CMainFrame::onManageServer() {}
+void CMainFrame::onManageServer()
+{
+    CQServer* server = selectedServer();
+    if (!server || joinRunning_)
+        return;
+    if (!agentEngine_->receiving() && !agentEngine_->open())
+        return;
+    agentEngine_->resetStop();
+    AgentContext ctx{*agentClient_, *hosts_, *joinSink_, registry_};
+    // The agent check and the logon run off the interface thread like the other agent
+    // commands; the sheet opens once they are done.
+    struct Prepared {
+        bool ok = false;
+        std::uint32_t ip = 0;
+        std::uint16_t port = 0;
+        std::uint32_t multiplier = 0;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    CQServerGroup* group = nullptr;
+    if (TreeNode* node = core_->tree().findServerNode(server))
+        group = node->item.group;
+    const bool started = runFlow(*server, [ctx, prepared](CQServer& copy) {
+        prepared->ok = PrepareManage(ctx, copy);
+        prepared->ip = copy.ip();
+        prepared->port = copy.port();
+        prepared->multiplier = std::uint32_t(copy.agentState.load());  // the credential multiplier
+    });
+    if (started)
+        afterFlow_ = [this, prepared, group] {
+            if (prepared->ok)
+                openTolvaneSheet(prepared->ip, prepared->port, prepared->multiplier, group);
+        };
+}
+
+void CMainFrame::openTolvaneSheet(std::uint32_t ip, std::uint16_t port, std::uint32_t multiplier, CQServerGroup* group)
+{
+    const std::optional<TolvaneHostRecord> host = hosts_->find(ip);
+    if (!host)
+        return;
+    const platform::RegistryTree tree = registry_.snapshot();
+    const BrowserSettings stored = loadBrowserSettings(tree);
+    dialogs::ConsoleChoices choices;
+    choices.autoRefresh = stored.consoleAutoRefresh;
+    choices.autoRefreshSeconds = stored.consoleAutoRefreshSeconds;
+    choices.fullRefresh = stored.getFullConsole;
+    choices.history = loadMruTexts(tree, "Commands").items;
+    dialogs::CTolvaneSheet::Options options;
+    options.credentialKey = LoadCredentialKey(registry_);
+    options.multiplier = multiplier;
+    options.addServers = [this, group](const std::vector<dialogs::AgentGameServer>& servers) {
+        addAgentServers(group, servers);
+    };
+    dialogs::CTolvaneSheet sheet(dialogs::ManagedServer{ip, port}, host->user, choices, options, this);
+    if (!sheet.opened()) {
+        QMessageBox::information(this, QStringLiteral("Pellix"), QString::fromLatin1(dialogs::kUnableToInitConsole));
+        return;
+    }
+    sheet.exec();
+    const dialogs::ConsoleChoices& chosen = sheet.choices();
+    state_.settings.consoleAutoRefresh = chosen.autoRefresh;
+    state_.settings.consoleAutoRefreshSeconds = chosen.autoRefreshSeconds;
+    state_.settings.getFullConsole = chosen.fullRefresh;
+    state_.commands.items = chosen.history;
+    const BrowserSettings settings = state_.settings;
+    registry_.update([&](platform::RegistryTree& t) {
+        saveConsoleSettings(t, settings);
+        saveMruTexts(t, "Commands", chosen.history);
+    });
+}
+
+void CMainFrame::addAgentServers(CQServerGroup* group, const std::vector<dialogs::AgentGameServer>& servers)
+{
+    // The group the managed server belonged to, when it is still in the document.
+    const bool present = group && std::any_of(document_.groups.begin(), document_.groups.end(),
+                                              [&](const auto& g) { return g.get() == group; });
+    if (!present || core_->rebuilding(*group))
+        return;
+    std::vector<CQServer*> added;
+    for (const dialogs::AgentGameServer& entry : servers)
+        if (CQServer* server = group->addServer(std::make_unique<CQServer>(entry.ip, entry.port, entry.kind), true))
+            added.push_back(server);
+    core_->buildServerNodes(*group);
+    for (CQServer* server : added)
+        if (TreeNode* node = core_->tree().findServerNode(server))
+            core_->refreshItem(*node, {}, false);
+    documentModified();
+}
 void CMainFrame::onGroupRebuildOptions() {}
 void CMainFrame::onAbout()
 {
@@ -1198,6 +1285,8 @@ void CMainFrame::joinFinished()
     joinRunning_ = false;
     endWait();
     updateCommands();
+    if (auto after = std::exchange(afterFlow_, nullptr))
+        after();
 }
 
 void CMainFrame::refreshServer(const CQServer* server)

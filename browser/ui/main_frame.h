@@ -22,6 +22,7 @@
 #include "browser/model/document_format.h"
 #include "browser/ui/commands.h"
 #include "browser/ui/models/tree_model.h"
+#include "browser/ui/dialogs/tolvane_sheet.h"
 
 class QAction;
 class QMimeData;
@@ -124,6 +125,8 @@ public Q_SLOTS:
     void onProperties();
     void onPlayerProfiles();
     void onManageServer();
+    void openTolvaneSheet(std::uint32_t ip, std::uint16_t port, std::uint32_t multiplier, CQServerGroup* group);
+    void addAgentServers(CQServerGroup* group, const std::vector<dialogs::AgentGameServer>& servers);
     void onGroupRebuildOptions();
     void onAbout();
 
@@ -235,6 +238,7 @@ private:
     std::unique_ptr<JoinSink> joinSink_;
     std::thread joinThread_;
     bool joinRunning_ = false;
+    std::function<void()> afterFlow_;  // on the interface thread once the flow ended
     // The items of a drag that started here, deleted after a move.
     std::vector<ClipSource> dragged_;
 };
