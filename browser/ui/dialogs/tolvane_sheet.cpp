@@ -176,6 +176,7 @@ CServerStatusDlg::CServerStatusDlg(const LaunchSettingsReply& row, QWidget* pare
 {
     setObjectName(QStringLiteral("serverStatus"));
     setWindowTitle(QStringLiteral("Detailed Server Status"));
+    setMinimumWidth(320);
     auto* form = new QFormLayout;
     auto value = [&](const char* label, const QString& text, const char* name) {
         auto* l = new QLabel(text, this);

@@ -17,6 +17,9 @@
 #include "browser/ui/dialogs/player_profiles_sheet.h"
 #include "platform/fs.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
+#include "browser/ui/dialogs/tolvane_sheet.h"
+#include "tests/peers/agent/test_agent.h"
+#include <QTreeWidget>
 
 namespace {
 
@@ -72,6 +75,46 @@ pellix::dialogs::GroupSourcesEdit sampleGroup()
     const auto masters = pellix::defaultMasters();
     g.masters = {masters[0], masters[1]};
     return g;
+}
+
+peers::AgentConfig sampleAgent()
+{
+    peers::AgentConfig c;
+    c.credentialKey = pellix::kDefaultCredentialKey;
+    c.users = {{"admin", "adminpw", 0xFFFFFFFF, {}},
+               {"bob", "bobpw", 0x27E, {27500, 27501}},
+               {"viewer", "look", 0x040, {26000}}};
+    peers::AgentGamePort quake;
+    quake.port = 26000;
+    quake.running = true;
+    quake.startWithAgent = true;
+    quake.commandLine = "quake.exe -dedicated 16 +map e1m1";
+    peers::AgentGamePort qw;
+    qw.port = 27500;
+    qw.running = true;
+    qw.commandLine = "qwsv.exe +map dm3";
+    qw.dailyStart = true;
+    qw.dailyStartSeconds = 6 * 3600;
+    qw.dailyStop = true;
+    qw.dailyStopSeconds = 23 * 3600 + 30 * 60;
+    peers::AgentGamePort ctf;
+    ctf.port = 27501;
+    ctf.commandLine = "qwsv.exe -game ctf +map ctf1";
+    c.ports = {quake, qw, ctf};
+    c.console = {"]status\nhost:    Tarn Hollow DM\nmap:     e1m1\n", "players: 3 active (16 max)\n\n",
+                 "Ranger entered the game\nSlipgate entered the game\n", "Ranger: hi all\n",
+                 "Slipgate was telefragged by Ranger\n]say welcome\nServer: welcome\n"};
+    c.totalMemory = 256u << 20;
+    c.availableMemory = 96u << 20;
+    c.processorLoad = {37, 101};
+    c.physicalMemory = 256u << 20;
+    c.processorCount = 2;
+    c.speedMhz = 1400;
+    c.featureFlags = 1u << 23;
+    c.signature = 0x6A3;
+    c.vendor = "AuthenticAMD";
+    c.systemText = "FRAGHOST\nAMD Athlon(tm) Processor";
+    return c;
 }
 
 }  // namespace
@@ -166,12 +209,58 @@ int main(int argc, char** argv)
         if (page >= 0)
             window = std::move(sheet);
     }
+    // The agent pages, against a test agent on 127.0.0.1 with one logon.
+    std::unique_ptr<peers::TestAgent> agent;
+    static const char* const agentPages[] = {"agent-console", "agent-servers", "agent-users", "agent-diagnostics",
+                                             "agent-system"};
+    for (int i = 0; i < 5; ++i) {
+        if (dialog != agentPages[i])
+            continue;
+        agent = std::make_unique<peers::TestAgent>(sampleAgent());
+        if (!agent->start())
+            return 1;
+        const std::uint32_t loopback = pellix::ipFromOctets(127, 0, 0, 1);
+        agent->logOn(loopback, "admin");
+        pellix::TolvaneUser admin;
+        admin.name = "admin";
+        admin.rights = pellix::kRightsAdministrator;
+        pellix::dialogs::CTolvaneSheet::Options options;
+        options.agentPort = agent->port();
+        options.waitMs = 300;
+        pellix::dialogs::ConsoleChoices choices;
+        choices.autoRefresh = false;
+        auto sheet = std::make_unique<pellix::dialogs::CTolvaneSheet>(pellix::dialogs::ManagedServer{loopback, 26000},
+                                                                      admin, choices, options);
+        sheet->tabs()->setCurrentIndex(i);
+        auto* raw = sheet.get();
+        // A row chosen once the page is filled.
+        QTimer::singleShot(400, [raw, i] {
+            const char* listName = i == 1 ? "launchList" : i == 2 ? "userList" : nullptr;
+            if (!listName)
+                return;
+            auto* list = raw->findChild<QTreeWidget*>(QString::fromLatin1(listName));
+            if (list && list->topLevelItemCount() > 1)
+                list->setCurrentItem(list->topLevelItem(1));
+        });
+        window = std::move(sheet);
+    }
+    if (dialog == "agent-status") {
+        pellix::LaunchSettingsReply row;
+        row.port = 27500;
+        row.known = true;
+        row.running = 1;
+        row.lastStart = 133780000000000000ull;
+        row.startedBy = pellix::ipFromOctets(192, 168, 40, 7);
+        row.lastStop = 133779000000000000ull;
+        row.stoppedBy = pellix::kByAbnormalEnd;
+        window = std::make_unique<pellix::dialogs::CServerStatusDlg>(row);
+    }
     if (!window) {
         std::fprintf(stderr, "unknown dialog %s\n", name);
         return 2;
     }
     window->move(40, 40);
     window->show();
-    QTimer::singleShot(300, [&] { printGeometry(window.get()); });
+    QTimer::singleShot(agent ? 900 : 300, [&] { printGeometry(window.get()); });
     return app.exec();
 }
