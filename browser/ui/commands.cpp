@@ -52,7 +52,7 @@ constexpr std::array kCommands{
     CommandInfo{Command::CheckAgent, "&Check Server for Tolvane Agent", "", "Look for a Tolvane agent", false, false},
     CommandInfo{Command::AgentLogon, "&Logon to Tolvane Agent...", "", "Log on to the server's agent", true, false},
     CommandInfo{Command::AgentLogoff, "Lo&goff from Tolvane Agent", "", "Log off from the server's agent", true, false},
-    CommandInfo{Command::ManageServer, "&Manage Server via Tolvane...", "", "Manage the server", false, true},
+    CommandInfo{Command::ManageServer, "&Manage Server via Tolvane...", "", "Manage the server", false, false},
     CommandInfo{Command::KickPlayer, "&Kick Selected Player", "", "Kick the selected player", false, false},
     CommandInfo{Command::RebuildGroup, "&Rebuild Group's Server List", "Alt+B", "Rebuild the group from its sources",
                 false, false},
@@ -288,6 +288,8 @@ CommandUi commandUi(Command id, const CommandState& s)
         return {serverSelected(s) && s.serverHasAgent, s.serverLoggedOn};
     case Command::AgentLogoff:
         return {serverSelected(s) && s.serverHasAgent, !s.serverLoggedOn};
+    case Command::ManageServer:
+        return {serverSelected(s) && !s.joinRunning, false};
     case Command::KickPlayer:
         return {s.playerSelected && s.serverLoggedOn && !s.anyRebuilding, false};
     case Command::RebuildGroup:

@@ -1,5 +1,6 @@
 #include "browser/ui/window_join_sink.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -64,13 +65,33 @@ void WindowJoinSink::hostChanged(std::uint32_t)
         &frame_, [frame = &frame_] { frame->labelsChanged(); }, Qt::QueuedConnection);
 }
 
-bool WindowJoinSink::promptLogon(std::string&, std::string&)
+bool WindowJoinSink::promptLogon(std::string& user, std::string& password)
 {
-    // The "Logon Required" dialog arrives with the agent commands.
-    return false;
+    bool ok = false;
+    onInterfaceThread([&] {
+        LogonDialog dialog(QString::fromStdString(user), &frame_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        user = dialog.user().toStdString();
+        password = dialog.password().toStdString();
+        dialog.passwordEdit()->clear();
+        ok = true;
+    });
+    return ok;
 }
 
-bool WindowJoinSink::confirmKick(const std::string&, bool, KickMode&) { return false; }
+bool WindowJoinSink::confirmKick(const std::string& text, bool byNameEnabled, KickMode& mode)
+{
+    bool yes = false;
+    onInterfaceThread([&] {
+        KickDialog dialog(qs(text), byNameEnabled, mode, &frame_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        mode = dialog.mode();
+        yes = true;
+    });
+    return yes;
+}
 
 void WindowJoinSink::refreshServerLater(CQServer& server, int delayMs)
 {
