@@ -132,17 +132,21 @@ struct Bench {
             ratios.push_back(b.ms / a.ms);
         }
         const double c = median(cliMs), w = median(windowMs), iw = median(inWindowMs);
-        std::printf("[1] %d QuakeWorld servers (8 players, 8 rules), 20 workers, %d runs\n"
-                    "    pellix-cli refresh (whole process)        median %8.1f ms\n"
-                    "    window (whole process)                    median %8.1f ms\n"
-                    "    window, open to last row drawn            median %8.1f ms\n"
-                    "    ratio window / pellix-cli (whole)         %.2f (runs: %.2f .. %.2f; target <= 1.2)\n"
-                    "    ratio window open-to-drawn / pellix-cli   %.2f\n"
-                    "    longest interface stall (1 ms timer)      median %6.1f ms, worst %6.1f ms (target < 50)\n"
-                    "    longest single event-loop pass           median %6.1f ms, worst %6.1f ms\n"
-                    "    longest event-bridge drain                median %6.1f ms, worst %6.1f ms\n",
-                    o.count, o.runs, c, w, iw, w / c, *std::min_element(ratios.begin(), ratios.end()), maxOf(ratios),
-                    iw / c, median(stall), maxOf(stall), median(busy), maxOf(busy), median(drain), maxOf(drain));
+        std::printf(
+            "[1] %d QuakeWorld servers (8 players, 8 rules), 20 workers, %d runs\n"
+            "    pellix-cli refresh (whole process)        median %8.1f ms\n"
+            "    window (whole process)                    median %8.1f ms\n"
+            "    window, open to last row drawn            median %8.1f ms\n"
+            "    ratio window / pellix-cli (whole)         %.2f (pairs: median %.2f, %.2f .. %.2f; target <= 1.2)\n"
+            "    ratio window open-to-drawn / pellix-cli   %.2f\n"
+            "    the open alone (tree, list, refresh queued) median %6.1f ms\n"
+            "    longest interface stall (1 ms timer)      median %6.1f ms, worst %6.1f ms (target < 50)\n"
+            "      the thread's processor time in it       median %6.1f ms, worst %6.1f ms\n"
+            "    longest single event-loop pass            median %6.1f ms, worst %6.1f ms\n"
+            "    longest event-bridge drain                median %6.1f ms, worst %6.1f ms\n",
+            o.count, o.runs, c, w, iw, w / c, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            maxOf(ratios), iw / c, median(openMs), median(stall), maxOf(stall), median(stallCpu), maxOf(stallCpu),
+            median(busy), maxOf(busy), median(drain), maxOf(drain));
         return 0;
     }
 

@@ -21,11 +21,18 @@ TreeModel::~TreeModel() = default;
 
 TreeModel::Row* TreeModel::makeRow(TreeNode& node, Row* parent)
 {
-    auto row = std::make_unique<Row>();
-    row->node = &node;
-    row->parent = parent;
-    Row* raw = row.get();
-    rows_[&node] = std::move(row);
+    Row* raw = nullptr;
+    if (freeRows_.empty()) {
+        raw = &pool_.emplace_back();
+    } else {
+        raw = freeRows_.back();
+        freeRows_.pop_back();
+    }
+    raw->node = &node;
+    raw->parent = parent;
+    raw->place = 0;
+    raw->stamp = 0;
+    rows_.insert(&node, raw);
     snapshot(*raw);
     for (const auto& child : node.children) {
         if (!child->shown)
@@ -41,7 +48,14 @@ void TreeModel::dropRow(Row* row)
 {
     for (Row* child : row->rows)
         dropRow(child);
-    rows_.erase(row->node);
+    rows_.remove(row->node);
+    row->node = nullptr;
+    row->parent = nullptr;
+    row->rows.clear();
+    row->label.clear();
+    row->image = QIcon();
+    row->bold = false;
+    freeRows_.push_back(row);
 }
 
 void TreeModel::renumber(Row& row)
@@ -105,6 +119,8 @@ void TreeModel::detach()
     beginResetModel();
     pending_.clear();
     rows_.clear();
+    freeRows_.clear();
+    pool_.clear();
     top_ = nullptr;
     endResetModel();
 }
@@ -118,8 +134,7 @@ QModelIndex TreeModel::indexOfRow(const Row* row) const
 
 QModelIndex TreeModel::indexOf(const TreeNode* node) const
 {
-    auto it = rows_.find(node);
-    return it == rows_.end() ? QModelIndex() : indexOfRow(it->second.get());
+    return indexOfRow(rowOf(node));
 }
 
 TreeNode* TreeModel::nodeAt(const QModelIndex& index) const
@@ -131,17 +146,17 @@ TreeNode* TreeModel::nodeAt(const QModelIndex& index) const
 
 void TreeModel::nodeChanged(TreeNode& node)
 {
-    auto it = rows_.find(&node);
-    if (it == rows_.end())
+    Row* row = rowOf(&node);
+    if (!row)
         return;
     if (batchDepth_ > 0) {
         pending_.insert(&node);
         return;
     }
     // A view finds a row's place by searching its shown rows: unchanged rows are not announced.
-    if (!snapshot(*it->second))
+    if (!snapshot(*row))
         return;
-    const QModelIndex index = indexOfRow(it->second.get());
+    const QModelIndex index = indexOfRow(row);
     Q_EMIT dataChanged(index, index);
 }
 
@@ -158,9 +173,9 @@ void TreeModel::flushChanges()
     std::vector<Row*> changed;
     changed.reserve(pending_.size());
     for (const TreeNode* node : pending_) {
-        auto it = rows_.find(node);
-        if (it != rows_.end() && snapshot(*it->second))
-            changed.push_back(it->second.get());
+        Row* row = rowOf(node);
+        if (row && snapshot(*row))
+            changed.push_back(row);
     }
     pending_.clear();
     emitRuns(changed);
@@ -168,10 +183,9 @@ void TreeModel::flushChanges()
 
 void TreeModel::nodeRemoving(TreeNode& node)
 {
-    auto it = rows_.find(&node);
-    if (it == rows_.end())
+    Row* row = rowOf(&node);
+    if (!row)
         return;
-    Row* row = it->second.get();
     if (!row->parent) {
         detach();
         return;
@@ -187,10 +201,10 @@ void TreeModel::nodeRemoving(TreeNode& node)
 
 void TreeModel::childrenChanged(TreeNode& node)
 {
-    auto it = rows_.find(&node);
-    if (it == rows_.end())
+    Row* parentRow = rowOf(&node);
+    if (!parentRow)
         return;
-    Row& parent = *it->second;
+    Row& parent = *parentRow;
     const QModelIndex parentIndex = indexOfRow(&parent);
 
     // One look-up per shown child: its row, or nullptr when it has none yet. Rows of shown
@@ -202,8 +216,7 @@ void TreeModel::childrenChanged(TreeNode& node)
     for (const auto& child : node.children) {
         if (!child->shown)
             continue;
-        auto found = rows_.find(child.get());
-        Row* row = found == rows_.end() ? nullptr : found->second.get();
+        Row* row = rowOf(child.get());
         if (row)
             row->stamp = stamp;
         anyNew = anyNew || !row;
@@ -284,9 +297,9 @@ void TreeModel::updateChildSnapshots(Row& row)
 void TreeModel::labelsChanged()
 {
     std::vector<Row*> changed;
-    for (auto& [node, row] : rows_)
+    for (Row* row : std::as_const(rows_))
         if (snapshot(*row))
-            changed.push_back(row.get());
+            changed.push_back(row);
     emitRuns(changed);
 }
 

@@ -6,8 +6,10 @@
 // when the core says its node is about to be destroyed. data() reads only snapshots.
 #include <QAbstractItemModel>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QMimeData>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -82,6 +84,7 @@ private:
     };
 
     Row* makeRow(TreeNode& node, Row* parent);
+    Row* rowOf(const TreeNode* node) const { return rows_.value(node, nullptr); }
     void dropRow(Row* row);
     // Returns whether the label, image or boldness changed.
     bool snapshot(Row& row);
@@ -93,7 +96,11 @@ private:
 
     ServerTree& tree_;
     const LabelOptions& labels_;
-    std::unordered_map<const TreeNode*, std::unique_ptr<Row>> rows_;
+    // Rows live in a pool and are reused: a big group's player rows come and go by the
+    // tens of thousands, and the index is an open table (no allocation per entry).
+    QHash<const TreeNode*, Row*> rows_;
+    std::deque<Row> pool_;
+    std::vector<Row*> freeRows_;
     Row* top_ = nullptr;  // the root's row
     unsigned stamp_ = 0;
     int batchDepth_ = 0;
