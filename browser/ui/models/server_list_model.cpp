@@ -2,8 +2,6 @@
 
 #include <QMimeData>
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "browser/model/cq_server_group.h"
 #include "browser/model/document_format.h"
@@ -69,6 +67,7 @@ void ServerListModel::setSource(TreeNode* node)
             }
         }
     }
+    reindex();
     endResetModel();
     if (newColumns && columnsChanged)
         columnsChanged();
@@ -162,16 +161,22 @@ void ServerListModel::nodeChanged(TreeNode& node)
     if (mode_ != ListMode::Servers || node.kind() != ItemKind::Server)
         return;
     if (batchDepth_ > 0) {
-        pending_.insert(&node);
+        pending_.push_back(&node);
         return;
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].node == &node) {
-            if (snapshotServer(rows_[i]))
-                emitRowChanged(static_cast<int>(i), static_cast<int>(i));
-            return;
-        }
-    }
+    const int at = rowOfNode(&node);
+    if (at >= 0 && snapshotServer(rows_[static_cast<std::size_t>(at)]))
+        emitRowChanged(at, at);
+}
+
+void ServerListModel::reindex()
+{
+    rowOf_.clear();
+    if (mode_ != ListMode::Servers)
+        return;
+    rowOf_.reserve(static_cast<qsizetype>(rows_.size()));
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rowOf_.insert(rows_[i].node, static_cast<int>(i));
 }
 
 void ServerListModel::endBatch()
@@ -184,22 +189,24 @@ void ServerListModel::flushChanges()
 {
     if (pending_.empty())
         return;
+    std::vector<int> changed;
     if (mode_ == ListMode::Servers) {
-        int first = -1;
-        for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-            Row& row = rows_[static_cast<std::size_t>(i)];
-            const bool changed = pending_.contains(row.node) && snapshotServer(row);
-            if (changed && first < 0)
-                first = i;
-            if (!changed && first >= 0) {
-                emitRowChanged(first, i - 1);
-                first = -1;
-            }
+        // A node noted twice changes only the first time.
+        for (const TreeNode* node : pending_) {
+            const int at = rowOfNode(node);
+            if (at >= 0 && snapshotServer(rows_[static_cast<std::size_t>(at)]))
+                changed.push_back(at);
         }
-        if (first >= 0)
-            emitRowChanged(first, static_cast<int>(rows_.size()) - 1);
     }
     pending_.clear();
+    std::sort(changed.begin(), changed.end());
+    for (std::size_t first = 0; first < changed.size();) {
+        std::size_t last = first;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
+            ++last;
+        emitRowChanged(changed[first], changed[last]);
+        first = last + 1;
+    }
 }
 
 void ServerListModel::nodeRemoving(TreeNode& node)
@@ -213,14 +220,18 @@ void ServerListModel::nodeRemoving(TreeNode& node)
     if (mode_ != ListMode::Servers)
         return;
     // The node itself or the group holding rows.
+    bool removed = false;
     for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
         const TreeNode* rowNode = rows_[static_cast<std::size_t>(i)].node;
         if (rowNode == &node || rowNode->parent == &node) {
             beginRemoveRows({}, i, i);
             rows_.erase(rows_.begin() + i);
             endRemoveRows();
+            removed = true;
         }
     }
+    if (removed)
+        reindex();
 }
 
 void ServerListModel::childrenChanged(TreeNode& node)
@@ -239,35 +250,42 @@ void ServerListModel::childrenChanged(TreeNode& node)
 void ServerListModel::syncServerRows()
 {
     const std::vector<TreeNode*> wanted = wantedServerNodes();
-    std::unordered_set<const TreeNode*> wantedSet(wanted.begin(), wanted.end());
+    // One look-up per wanted node: rows found get this call's stamp, the others go.
+    const unsigned stamp = ++stamp_;
+    std::vector<TreeNode*> added;
+    for (TreeNode* node : wanted) {
+        const int at = rowOfNode(node);
+        if (at >= 0)
+            rows_[static_cast<std::size_t>(at)].stamp = stamp;
+        else
+            added.push_back(node);
+    }
+    bool removed = false;
     for (int i = static_cast<int>(rows_.size()) - 1; i >= 0;) {
-        if (wantedSet.contains(rows_[static_cast<std::size_t>(i)].node)) {
+        if (rows_[static_cast<std::size_t>(i)].stamp == stamp) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wantedSet.contains(rows_[static_cast<std::size_t>(first - 1)].node))
+        while (first > 0 && rows_[static_cast<std::size_t>(first - 1)].stamp != stamp)
             --first;
         beginRemoveRows({}, first, i);
         rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
         endRemoveRows();
+        removed = true;
         i = first - 1;
     }
-    std::unordered_map<const TreeNode*, std::size_t> place;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        place.emplace(rows_[i].node, i);
-    std::vector<TreeNode*> added;
-    for (TreeNode* node : wanted)
-        if (!place.contains(node))
-            added.push_back(node);
+    if (removed)
+        reindex();
     if (!added.empty()) {
         const int first = static_cast<int>(rows_.size());
         beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
         for (TreeNode* node : added) {
             Row row;
             row.node = node;
+            row.stamp = stamp;
             snapshotServer(row);
-            place.emplace(node, rows_.size());
+            rowOf_.insert(node, static_cast<int>(rows_.size()));
             rows_.push_back(std::move(row));
         }
         endInsertRows();
@@ -282,11 +300,12 @@ void ServerListModel::syncServerRows()
     std::vector<Row> ordered;
     ordered.reserve(rows_.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const std::size_t old = place.at(wanted[i]);
+        const auto old = static_cast<std::size_t>(rowOfNode(wanted[i]));
         newPlace[old] = static_cast<int>(i);
         ordered.push_back(std::move(rows_[old]));
     }
     rows_ = std::move(ordered);
+    reindex();
     const QModelIndexList before = persistentIndexList();
     for (const QModelIndex& old : before)
         changePersistentIndex(old, index(newPlace[static_cast<std::size_t>(old.row())], old.column()));

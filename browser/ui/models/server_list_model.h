@@ -7,8 +7,8 @@
 // rows follow the tree's order of shown server nodes.
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QHash>
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "browser/doc/server_tree.h"
@@ -76,6 +76,7 @@ private:
         std::string rawName;       // player mode: the name as sent
         QStringList cells;
         QIcon image;
+        unsigned stamp = 0;  // syncServerRows' mark of the rows it keeps
     };
 
     bool coversNode(const TreeNode& node) const;  // node is the source or holds it
@@ -85,6 +86,9 @@ private:
     // Returns whether the cells or the image changed.
     bool snapshotServer(Row& row) const;
     void emitRowChanged(int first, int last);
+    // Server mode: the row of each node, rebuilt after rows go or move.
+    void reindex();
+    int rowOfNode(const TreeNode* node) const { return rowOf_.value(node, -1); }
     void loadPlayers();
 
     const LabelOptions& labels_;
@@ -92,8 +96,10 @@ private:
     ListMode mode_ = ListMode::Servers;
     int gameKind_ = 0;
     std::vector<Row> rows_;
+    QHash<const TreeNode*, int> rowOf_;
+    unsigned stamp_ = 0;
     int batchDepth_ = 0;
-    std::unordered_set<const TreeNode*> pending_;  // changed while batched; may have gone since
+    std::vector<const TreeNode*> pending_;  // changed while batched; may have gone since
 };
 
 }  // namespace pellix::ui

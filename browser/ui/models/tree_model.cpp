@@ -2,7 +2,6 @@
 
 #include <QMimeData>
 #include <algorithm>
-#include <unordered_set>
 
 #include "browser/model/cq_server_group.h"
 #include "browser/model/document_format.h"
@@ -132,10 +131,7 @@ QModelIndex TreeModel::indexOfRow(const Row* row) const
     return createIndex(row->place, 0, const_cast<Row*>(row));
 }
 
-QModelIndex TreeModel::indexOf(const TreeNode* node) const
-{
-    return indexOfRow(rowOf(node));
-}
+QModelIndex TreeModel::indexOf(const TreeNode* node) const { return indexOfRow(rowOf(node)); }
 
 TreeNode* TreeModel::nodeAt(const QModelIndex& index) const
 {
@@ -150,7 +146,7 @@ void TreeModel::nodeChanged(TreeNode& node)
     if (!row)
         return;
     if (batchDepth_ > 0) {
-        pending_.insert(&node);
+        pending_.push_back(&node);
         return;
     }
     // A view finds a row's place by searching its shown rows: unchanged rows are not announced.
@@ -172,6 +168,7 @@ void TreeModel::flushChanges()
         return;
     std::vector<Row*> changed;
     changed.reserve(pending_.size());
+    // A node noted twice changes only the first time.
     for (const TreeNode* node : pending_) {
         Row* row = rowOf(node);
         if (row && snapshot(*row))

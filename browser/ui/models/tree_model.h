@@ -12,8 +12,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "browser/doc/server_tree.h"
@@ -104,7 +102,7 @@ private:
     Row* top_ = nullptr;  // the root's row
     unsigned stamp_ = 0;
     int batchDepth_ = 0;
-    std::unordered_set<const TreeNode*> pending_;  // changed while batched; may have gone since
+    std::vector<const TreeNode*> pending_;  // changed while batched; may have gone since
 };
 
 }  // namespace pellix::ui
