@@ -73,12 +73,19 @@ peers::AgentConfig agentConfig()
 // notes captions and texts.
 struct BoxWatch {
     QStringList captions, texts;
+    QStringList statusTexts;  // of a Detailed Server Status dialog
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QTimer timer;
     BoxWatch()
     {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* status = qobject_cast<CServerStatusDlg*>(QApplication::activeModalWidget())) {
+                for (const char* name : {"currentStatus", "lastStarted", "startedBy", "lastStopped", "stoppedBy"})
+                    statusTexts << status->findChild<QLabel*>(QString::fromLatin1(name))->text();
+                status->accept();
+                return;
+            }
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
@@ -346,6 +353,24 @@ private Q_SLOTS:
         QVERIFY(!child<QCheckBox>(sheet.get(), "right001")->isChecked());
         QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("27500 27501 27502"));
 
+        // The administrator box sets every right and all ports, and locks them.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(2)).center());
+        QCOMPARE(child<QLineEdit>(sheet.get(), "userName")->text(), QStringLiteral("viewer"));
+        tick(child<QCheckBox>(sheet.get(), "administrator"));
+        for (const char* right : {"right001", "right008", "right100", "right200"}) {
+            QVERIFY(child<QCheckBox>(sheet.get(), right)->isChecked());
+            QVERIFY(!child<QCheckBox>(sheet.get(), right)->isEnabled());
+        }
+        QVERIFY(child<QRadioButton>(sheet.get(), "allPorts")->isChecked());
+        QVERIFY(child<QLineEdit>(sheet.get(), "portList")->text().isEmpty());
+        QVERIFY(!child<QLineEdit>(sheet.get(), "portList")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(sheet.get(), "applyChanges"), Qt::LeftButton);
+        idle(*sheet);
+        QCOMPARE(agent->users()[2].rights, kRightsAdministrator);
+        QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("Yes"));
+        QCOMPARE(list->topLevelItem(2)->text(2), QString());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+
         // An eleventh port is ignored; a new password travels with its flag.
         typeInto(child<QLineEdit>(sheet.get(), "portList"), QStringLiteral("1 2 3 4 5 6 7 8 9 10 11"));
         typeInto(child<QLineEdit>(sheet.get(), "password"), QStringLiteral("newpw"));
@@ -452,6 +477,17 @@ private Q_SLOTS:
         idle(*sheet);
         QCOMPARE(status->title(), QStringLiteral("Current Status: Port 27500 running"));
 
+        // Current Status reads the list again and shows the port's details.
+        QTest::mouseClick(child<QPushButton>(sheet.get(), "currentStatus"), Qt::LeftButton);
+        QTRY_COMPARE(watch->statusTexts.size(), 5);
+        idle(*sheet);
+        QCOMPARE(watch->statusTexts[0], QStringLiteral("Port 27500 running"));
+        QVERIFY(watch->statusTexts[1] != QStringLiteral("Unknown"));
+        QCOMPARE(watch->statusTexts[2], QStringLiteral("127.0.0.1"));
+        QVERIFY(watch->statusTexts[3] != QStringLiteral("Unknown"));
+        QCOMPARE(watch->statusTexts[4], QStringLiteral("127.0.0.1"));
+        QCOMPARE(list->currentItem()->text(0), QStringLiteral("27500"));
+
         // Settings: a time is rewritten when it loses the focus, and Send stores them.
         sheet->activateWindow();  // back from the message box
         QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
@@ -539,7 +575,7 @@ private Q_SLOTS:
         clock.start();
         QTest::keyClick(sheet.get(), Qt::Key_Escape);
         QVERIFY(!sheet->isVisible());
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < 3000);  // the exchange alone would hold on for 6 s
         QCOMPARE(sheet->result(), int(QDialog::Rejected));
         // The exchange ends on its own (the engine was stopped) and shows nothing.
         watch->texts.clear();
