@@ -137,60 +137,85 @@ bool nameFitsCommand(const std::string& name)
 bool KickFlow(const AgentContext& ctx, CQServer& server, const CQPlayer& player, bool confirmKick,
               UdpEngine& queryEngine)
 {
-    const bool quakeWorld = server.kind == kQuakeWorld;
-    KickMode mode = quakeWorld ? KickMode::ByNumber : KickMode::ByName;
+    std::string question;
     if (confirmKick) {
         std::string serverName;
         {
             std::lock_guard guard(server.lock);
             serverName = server.name;
         }
-        const std::string text = "Kick " + translateQuakeText(player.name) + " from " + serverName + "?";
-        if (!ctx.sink.confirmKick(text, !quakeWorld, mode))
+        question = "Kick " + translateQuakeText(player.name) + " from " + serverName + "?";
+    }
+    return KickPlayersFlow(ctx, server, {&player}, confirmKick, question, queryEngine);
+}
+
+bool KickPlayersFlow(const AgentContext& ctx, CQServer& server, const std::vector<const CQPlayer*>& players,
+                     bool confirmKick, const std::string& question, UdpEngine& queryEngine)
+{
+    if (players.empty())
+        return false;
+    const bool quakeWorld = server.kind == kQuakeWorld;
+    KickMode mode = quakeWorld ? KickMode::ByNumber : KickMode::ByName;
+    if (confirmKick) {
+        if (!ctx.sink.confirmKick(question, !quakeWorld, mode))
             return false;
         if (quakeWorld)
             mode = KickMode::ByNumber;
     }
 
-    std::string command;
-    if (quakeWorld) {
-        command = formatNumber("kick %d\n", player.number);
-    } else if (mode == KickMode::ByName) {
-        if (!nameFitsCommand(player.name)) {
-            ctx.sink.warning(kPellixCaption, kKickNameUnsafe);
-            return false;
-        }
-        command = "kick \"" + player.name + "\"\n";
-    } else {
-        CQServer fresh(server.ip(), server.port(), server.kind);
-        if (queryServer(queryEngine, fresh, false, true) != 1) {
+    // Numbers change as players come and go: a kick by number looks them up in a fresh
+    // answer of the server, taken once for all of them.
+    CQServer fresh(server.ip(), server.port(), server.kind);
+    if (!quakeWorld && mode == KickMode::ByNumber) {
+        const int queried = queryServer(queryEngine, fresh, false, true);
+        if (queried < 0)
+            return false;  // the user stopped it
+        if (queried != 1) {
             ctx.sink.warning(kPellixCaption, kKickRefreshFailed);
-            return false;
-        }
-        const CQPlayer* found = nullptr;
-        {
-            std::lock_guard guard(fresh.lock);
-            for (const auto& p : fresh.playerList)
-                if (p && p->name == player.name) {
-                    found = p.get();
-                    break;
-                }
-            if (found)
-                command = formatNumber("kick # %d\n", found->number + 1);
-        }
-        if (!found) {
-            ctx.sink.warning(kPellixCaption, kKickPlayerGone);
-            ctx.sink.refreshServerLater(server, 0);
             return false;
         }
     }
 
-    if (!ctx.client.ConsoleCommand(server.ip(), command, server.port())) {
-        ShowClientError(ctx.sink, ctx.client);
-        return false;
+    bool allKicked = true;
+    bool anySent = false;
+    for (const CQPlayer* player : players) {
+        std::string command;
+        if (quakeWorld) {
+            command = formatNumber("kick %d\n", player->number);
+        } else if (mode == KickMode::ByName) {
+            if (!nameFitsCommand(player->name)) {
+                ctx.sink.warning(kPellixCaption, kKickNameUnsafe);
+                allKicked = false;
+                continue;
+            }
+            command = "kick \"" + player->name + "\"\n";
+        } else {
+            {
+                std::lock_guard guard(fresh.lock);
+                for (const auto& p : fresh.playerList)
+                    if (p && p->name == player->name) {
+                        command = formatNumber("kick # %d\n", p->number + 1);
+                        break;
+                    }
+            }
+            if (command.empty()) {
+                ctx.sink.warning(kPellixCaption, kKickPlayerGone);
+                ctx.sink.refreshServerLater(server, 0);
+                allKicked = false;
+                continue;
+            }
+        }
+        if (!ctx.client.ConsoleCommand(server.ip(), command, server.port())) {
+            // The agent refused or went away: the other players would fare no better.
+            ShowClientError(ctx.sink, ctx.client);
+            allKicked = false;
+            break;
+        }
+        anySent = true;
     }
-    ctx.sink.refreshServerLater(server, 1000);
-    return true;
+    if (anySent)
+        ctx.sink.refreshServerLater(server, 1000);
+    return allKicked;
 }
 
 bool PrepareManage(const AgentContext& ctx, CQServer& server)

@@ -4,6 +4,7 @@
 // for the check, the user-interface thread for the rest) and report through the sink.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browser/join/tolvane_client.h"
 #include "browser/join/tolvane_hosts.h"
@@ -34,6 +35,7 @@ inline constexpr const char* kKickRefreshFailed = "Unable to refresh server prio
 inline constexpr const char* kKickPlayerGone =
     "After refreshing the server, the player could not be found.\n\nTry refreshing the server again before "
     "attemping to kick another player by number7.";
+inline constexpr const char* kKickSelectedPlayers = "Kick the currently selected players?";
 inline constexpr const char* kKickNameUnsafe =
     "This player's name contains quotes or line breaks and cannot be used in a kick command.\n\nKick the player "
     "by number instead.";
@@ -56,6 +58,10 @@ bool LogoffFlow(const AgentContext& ctx, CQServer& server);
 // True when the kick command was sent and the agent accepted it.
 bool KickFlow(const AgentContext& ctx, CQServer& server, const CQPlayer& player, bool confirmKick,
               UdpEngine& queryEngine);
+// Kicks every player of the list after one confirmation that asks `question` (when
+// confirmKick is set). True when every player was kicked and the agent accepted each command.
+bool KickPlayersFlow(const AgentContext& ctx, CQServer& server, const std::vector<const CQPlayer*>& players,
+                     bool confirmKick, const std::string& question, UdpEngine& queryEngine);
 
 // Manage Server via Tolvane, up to its sheet: an agent check when the host has no record yet, then
 // the logon flow. True when the sheet may open with the host record's user.

@@ -128,11 +128,13 @@ bool LaunchGame(JoinSink& sink, const std::string& commandLine, const std::strin
 
 bool JoinServer(const JoinContext& ctx, const CQServer& server, bool observe, int index)
 {
-    if (!CheckPrivatePassword(ctx, server, observe))
+    if (ctx.cancelRequested() || !CheckPrivatePassword(ctx, server, observe))
         return false;
-    if (!WriteJoinConfig(ctx, server, observe))
+    if (ctx.cancelRequested() || !WriteJoinConfig(ctx, server, observe))
         return false;
     const std::string commandLine = BuildGameCommandLine(ctx, server, index);
+    if (ctx.cancelRequested())
+        return false;
     const GameInfo* game = gameByKind(server.kind);
     // The game starts in its own folder, where its relative paths (and the launcher's
     // "ostrand.exe pellix|") point.

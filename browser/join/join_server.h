@@ -1,6 +1,7 @@
 #pragma once
 // Joining a game: the password check, the join script, the command line and the start.
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "browser/join/join_sink.h"
@@ -22,6 +23,9 @@ struct JoinContext {
     const std::array<GameSettings, 4>& games;  // game-table order
     bool usePlayerProfiles = false;
     JoinSink& sink;
+    // Set by the user's cancel: the join stops before its next step.
+    const std::atomic<bool>* cancelled = nullptr;
+    bool cancelRequested() const { return cancelled && cancelled->load(); }
 };
 
 inline constexpr const char* kPrivateServerWarning =

@@ -276,11 +276,22 @@ bool BrowserState::shouldAskForFolders()
     return true;
 }
 
+StoredFilterNumbers storedFilterNumbers(const platform::RegistryTree& tree)
+{
+    const std::string key = sectionKey("Filters");
+    StoredFilterNumbers stored;
+    stored.maxPing = tree.getNumber(key, "Max Ping").has_value();
+    stored.minPlayers = tree.getNumber(key, "Min Players").has_value();
+    stored.maxPlayers = tree.getNumber(key, "Max Players").has_value();
+    return stored;
+}
+
 BrowserState loadBrowserState(const platform::Registry& registry)
 {
     const platform::RegistryTree tree = registry.snapshot();
     BrowserState state;
     state.settings = loadBrowserSettings(tree);
+    state.filterNumbersStored = storedFilterNumbers(tree);
     state.allFoldersKnown = true;
     for (std::size_t i = 0; i < state.games.size(); ++i) {
         state.games[i] = loadGameSettings(tree, gameTable()[i]);

@@ -108,8 +108,18 @@ inline constexpr const char* kMissingFoldersQuestion =
     "\n\nWould you like to set the folders now?";
 
 // Everything the application object holds from the store.
+// Which filter numbers the store held when the settings were loaded.
+struct StoredFilterNumbers {
+    bool maxPing = false;     // "Max Ping"
+    bool minPlayers = false;  // "Min Players"
+    bool maxPlayers = false;  // "Max Players"
+};
+StoredFilterNumbers storedFilterNumbers(const platform::RegistryTree& tree);
+
 struct BrowserState {
     BrowserSettings settings;
+    // The Filters page starts from numbers of its own for those not stored.
+    StoredFilterNumbers filterNumbersStored;
     std::array<GameSettings, 4> games;  // game-table order
     bool allFoldersKnown = false;
     std::vector<AddressEntry> masters;

@@ -72,7 +72,7 @@ constexpr std::array kCommands{
                 true, false},
     CommandInfo{Command::StopOperation, "Stop current operation", "", "Stop refreshing and rebuilding", false, false},
     CommandInfo{Command::RefreshServerNode, "Refresh &Server", "", "Refresh the server", false, false},
-    CommandInfo{Command::GroupRebuildOptions, "Group Rebuild Options...", "", "Edit the group's sources", false, true},
+    CommandInfo{Command::GroupRebuildOptions, "Group Rebuild Options...", "", "Edit the group's sources", false, false},
     CommandInfo{Command::ServerProperties, "Properties", "", "Show the server's properties", false, false},
     CommandInfo{Command::PlayerProperties, "&Properties", "", "Show the player's properties", false, false},
     CommandInfo{Command::About, "&About Pellix...", "", "Show the program's version", false, false},
@@ -293,6 +293,7 @@ CommandUi commandUi(Command id, const CommandState& s)
     case Command::KickPlayer:
         return {s.playerSelected && s.serverLoggedOn && !s.anyRebuilding, false};
     case Command::RebuildGroup:
+    case Command::GroupRebuildOptions:
         return {nodeBelowRoot(s) && !s.groupRebuilding, false};
     case Command::StopRebuild:
         return {s.groupRebuilding, false};

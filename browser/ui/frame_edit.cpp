@@ -2,13 +2,17 @@
 // groups in the document's clipboard block.
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTreeView>
 #include <algorithm>
 
 #include "browser/ui/main_frame.h"
 
+#include "browser/model/default_sources.h"
+#include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/dialogs/insert_server_dialog.h"
 #include "browser/ui/models/server_list_model.h"
 
@@ -139,8 +143,11 @@ bool CMainFrame::pasteData(const QMimeData* data, CQServerGroup* dropGroup)
 void CMainFrame::deleteItems()
 {
     if (listHasFocus()) {
-        if (listModel_->mode() == ListMode::Players)
-            return;  // kicking players belongs to the agent commands
+        if (listModel_->mode() == ListMode::Players) {
+            // Every selected player is kicked after one question.
+            kickSelectedPlayers(true);
+            return;
+        }
         std::vector<ClipSource> items = copySources();
         if (items.empty())
             return;
@@ -165,6 +172,34 @@ void CMainFrame::deleteItems()
         core_->stopRefreshing(true);
         core_->removeServer(*server);
     }
+}
+
+void CMainFrame::editGroup(CQServerGroup& group, bool rebuildOptions)
+{
+    // A running rebuild reads the group's sources; the sheet edits them only between
+    // rebuilds.
+    if (core_->rebuilding(group))
+        return;
+    dialogs::GroupPropertiesSheet sheet(dialogs::GroupSourcesEdit::of(group),
+                                        state_.masters.empty() ? defaultMasters() : state_.masters, this);
+    if (rebuildOptions) {
+        // The rebuild's options: the games it includes, on the first page.
+        sheet.tabs()->setCurrentIndex(0);
+        if (auto* games = sheet.findChild<QWidget*>(QStringLiteral("list1232")))
+            games->setFocus();
+    }
+    if (sheet.exec() != QDialog::Accepted || core_->rebuilding(group))
+        return;
+    sheet.edited().applyTo(group);
+    documentModified();
+    if (TreeNode* groupNode = core_->tree().findGroupNode(&group))
+        nodeChanged(*groupNode);
+}
+
+void CMainFrame::onGroupRebuildOptions()
+{
+    if (CQServerGroup* group = selectedGroup())
+        editGroup(*group, true);
 }
 
 void CMainFrame::insertGroup()
@@ -210,21 +245,52 @@ QMimeData* CMainFrame::dragData(const std::vector<ClipSource>& items)
     return makeClipData(items);
 }
 
+std::vector<ClipSource> CMainFrame::presentItems(const std::vector<ClipSource>& items) const
+{
+    std::vector<ClipSource> present;
+    for (const ClipSource& item : items) {
+        const bool found = item.group ? std::any_of(document_.groups.begin(), document_.groups.end(),
+                                                    [&](const auto& g) { return g.get() == item.group; })
+                                      : core_->tree().findServerNode(item.server) != nullptr;
+        if (found)
+            present.push_back(item);
+    }
+    return present;
+}
+
+void CMainFrame::runDrag(QTreeView* view, Qt::DropActions supported)
+{
+    QModelIndexList indexes;
+    for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+        if (index.column() == 0 && (view->model()->flags(index) & Qt::ItemIsDragEnabled))
+            indexes.push_back(index);
+    if (indexes.isEmpty())
+        return;
+    QMimeData* data = view->model()->mimeData(indexes);  // remembers the items in dragged_
+    if (!data)
+        return;
+    auto* drag = new QDrag(view);
+    drag->setMimeData(data);
+    const Qt::DropAction proposed =
+        (view->defaultDropAction() & supported) ? view->defaultDropAction() : Qt::CopyAction;
+    const Qt::DropAction done = dragRunner_ ? dragRunner_(*drag, supported, proposed) : drag->exec(supported, proposed);
+    // A drop into this window has dealt with the items already (dragged_ is empty then);
+    // a move into another window takes away those still here.
+    if (done == Qt::MoveAction && !dragged_.empty())
+        deleteSources(presentItems(dragged_));
+    dragged_.clear();
+    if (dragRunner_)
+        drag->deleteLater();
+}
+
 bool CMainFrame::dropOnTree(const QMimeData* data, Qt::DropAction action, const QModelIndex& target)
 {
     TreeNode* node = treeModel_->nodeAt(target);
     CQServerGroup* group = node ? node->item.group : nullptr;
-    // A move onto the group the servers came from changes nothing.
-    std::vector<ClipSource> moved;
     // Refreshes went on during the drag: only items still in the document go.
-    for (const ClipSource& item : dragged_) {
-        const bool present = item.group ? std::any_of(document_.groups.begin(), document_.groups.end(),
-                                                      [&](const auto& g) { return g.get() == item.group; })
-                                        : core_->tree().findServerNode(item.server) != nullptr;
-        if (present)
-            moved.push_back(item);
-    }
+    const std::vector<ClipSource> moved = presentItems(dragged_);
     dragged_.clear();
+    // A move onto the group the servers came from changes nothing.
     const bool samePlace =
         action == Qt::MoveAction && !moved.empty() && std::all_of(moved.begin(), moved.end(), [&](const ClipSource& s) {
             return s.server && group && group->findServer(*s.server) == s.server;

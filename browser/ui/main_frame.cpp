@@ -33,6 +33,7 @@
 #include "browser/ui/dialogs/player_profiles_sheet.h"
 #include "browser/ui/dialogs/server_properties_sheet.h"
 #include "browser/ui/dialogs/tolvane_sheet.h"
+#include "browser/ui/drag_view.h"
 #include "browser/ui/event_bridge.h"
 #include "browser/join/agent_flows.h"
 #include "browser/join/join_server.h"
@@ -146,7 +147,9 @@ void CMainFrame::buildWidgets()
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
     groupBar_ = makeDescriptionBar(left);
-    tree_ = new QTreeView(left);
+    auto* tree = new DragSourceView(left);
+    tree->startDragHook = [this, tree](Qt::DropActions supported) { runDrag(tree, supported); };
+    tree_ = tree;
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
     tree_->setDragEnabled(true);
@@ -165,7 +168,9 @@ void CMainFrame::buildWidgets()
     serverBar_ = makeDescriptionBar(right);
     rightSplitter_ = new QSplitter(Qt::Vertical, right);
     rightSplitter_->setChildrenCollapsible(false);
-    list_ = new QTreeView(rightSplitter_);
+    auto* list = new DragSourceView(rightSplitter_);
+    list->startDragHook = [this, list](Qt::DropActions supported) { runDrag(list, supported); };
+    list_ = list;
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setItemsExpandable(false);
@@ -394,6 +399,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         const bool mine = widget && widget->window() == this;
+        // Esc cancels a running join or agent flow; the flow's own dialogs take their Esc
+        // themselves (they are other windows).
+        if (mine && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && joinRunning_ &&
+            widget->window() == this) {
+            if (event->type() == QEvent::KeyPress)
+                cancelFlow();
+            event->accept();
+            return true;
+        }
         if (mine && key->key() == Qt::Key_R && key->modifiers() == Qt::AltModifier) {
             if (event->type() == QEvent::ShortcutOverride) {
                 event->accept();  // a key press, not the menu's mnemonic
@@ -721,6 +735,7 @@ void CMainFrame::onCommand(Command id)
         core_->autoRefreshSelection();
         break;
     case Command::StopOperation:
+        cancelFlow();
         agentEngine_->stop();  // ends a waiting agent exchange at once
         core_->stopCurrentOperation(group);
         break;
@@ -799,8 +814,11 @@ void CMainFrame::onGeneralSettings()
 void CMainFrame::onSettingsApplied(const BrowserSettings& before)
 {
     const BrowserSettings& now = state_.settings;
-    // The refresh workers take the new tries, wait and thread count at once.
+    // The refresh workers take the new tries, wait and thread count at once, and so do
+    // the window's own agent exchanges.
     core_->applySettings(now);
+    agentEngine_->setAttempts(now.maxServerRetries);
+    agentEngine_->setWait(now.msWaitForReply);
     registry_.update([this](platform::RegistryTree& tree) { saveMasters(tree, state_.masters); });
     if (now.showAddresses != before.showAddresses || now.showPorts != before.showPorts) {
         labels_.showAddresses = now.showAddresses;
@@ -814,19 +832,7 @@ void CMainFrame::onProperties()
 {
     TreeNode* node = selectedNode();
     if (node && node->kind() == ItemKind::Group && !listHasFocus()) {
-        CQServerGroup& group = *node->item.group;
-        // A running rebuild reads the group's sources; the sheet edits them only between
-        // rebuilds.
-        if (core_->rebuilding(group))
-            return;
-        dialogs::GroupPropertiesSheet sheet(dialogs::GroupSourcesEdit::of(group),
-                                            state_.masters.empty() ? defaultMasters() : state_.masters, this);
-        if (sheet.exec() != QDialog::Accepted || core_->rebuilding(group))
-            return;
-        sheet.edited().applyTo(group);
-        documentModified();
-        if (TreeNode* groupNode = core_->tree().findGroupNode(&group))
-            nodeChanged(*groupNode);
+        editGroup(*node->item.group, false);
         return;
     }
     if (node && node->kind() == ItemKind::Player && !listHasFocus() && node->item.server) {
@@ -981,7 +987,6 @@ void CMainFrame::addAgentServers(CQServerGroup* group, const std::vector<dialogs
             core_->refreshItem(*node, {}, false);
     documentModified();
 }
-void CMainFrame::onGroupRebuildOptions() {}
 void CMainFrame::onAbout()
 {
     dialogs::AboutDialog about(dialogs::AboutFacts::ofThisMachine(), this);
@@ -1196,105 +1201,6 @@ CQServer* CMainFrame::selectedServer() const
     if (node && (node->kind() == ItemKind::Server || node->kind() == ItemKind::Player))
         return node->item.server;
     return nullptr;
-}
-
-bool CMainFrame::runFlow(CQServer& selected, std::function<void(CQServer& copy)> work)
-{
-    if (joinRunning_)
-        return false;
-    // The worker works on a copy: the document's server may be refreshed or deleted
-    // while the flow runs.
-    auto copy = std::make_shared<CQServer>(selected.ip(), selected.port(), selected.kind);
-    copy->copyQueryResults(selected);
-    {
-        std::scoped_lock guard(selected.lock);
-        copy->rules = selected.rules;
-        for (const auto& player : selected.playerList)
-            copy->playerList.push_back(std::make_unique<CQPlayer>(*player));
-    }
-    copy->agentState = selected.agentState.load();
-    flowCopy_ = copy.get();
-    flowOriginal_ = &selected;
-    if (joinThread_.joinable())
-        joinThread_.join();
-    joinRunning_ = true;
-    beginWait();
-    updateCommands();
-    joinThread_ = std::thread([this, copy, work = std::move(work)] {
-        work(*copy);
-        QMetaObject::invokeMethod(
-            this, [this] { joinFinished(); }, Qt::QueuedConnection);
-    });
-    return true;
-}
-
-bool CMainFrame::joinSelected(bool observe, int commandLine)
-{
-    CQServer* selected = selectedServer();
-    if (!selected)
-        return false;
-    auto games = std::make_shared<std::array<GameSettings, 4>>(state_.games);
-    const bool profiles = state_.settings.usePlayerProfiles;
-    return runFlow(*selected, [this, games, profiles, observe, commandLine](CQServer& server) {
-        JoinContext ctx{registry_, *games, profiles, *joinSink_};
-        JoinServer(ctx, server, observe, commandLine);
-    });
-}
-
-void CMainFrame::agentCommand(Command id)
-{
-    CQServer* server = selectedServer();
-    if (!server)
-        return;
-    if (id == Command::CheckAgent) {
-        if (TreeNode* node = core_->tree().findServerNode(server))
-            core_->refreshItem(*node, RequestFlag::AgentCheck, false);
-        return;
-    }
-    if (!agentEngine_->receiving() && !agentEngine_->open())
-        return;
-    agentEngine_->resetStop();
-    AgentContext ctx{*agentClient_, *hosts_, *joinSink_, registry_};
-    if (id == Command::AgentLogon) {
-        runFlow(*server, [ctx](CQServer& copy) { LogonFlow(ctx, copy); });
-    } else if (id == Command::AgentLogoff) {
-        runFlow(*server, [ctx](CQServer& copy) { LogoffFlow(ctx, copy); });
-    } else if (id == Command::KickPlayer) {
-        std::string name;
-        TreeNode* node = selectedNode();
-        if (listModel_->mode() == ListMode::Players && !list_->selectionModel()->selectedRows().isEmpty())
-            name = listModel_->playerNameAt(list_->selectionModel()->selectedRows().front().row());
-        else if (node && node->kind() == ItemKind::Player)
-            name = node->playerName;
-        const bool confirm = state_.settings.confirmKick;
-        runFlow(*server, [ctx, name, confirm, this](CQServer& copy) {
-            const CQPlayer* player = nullptr;
-            for (const auto& p : copy.playerList)
-                if (p->name == name)
-                    player = p.get();
-            if (player)
-                KickFlow(ctx, copy, *player, confirm, *agentEngine_);
-        });
-    }
-}
-
-void CMainFrame::joinFinished()
-{
-    if (joinThread_.joinable())
-        joinThread_.join();
-    joinRunning_ = false;
-    endWait();
-    updateCommands();
-    if (auto after = std::exchange(afterFlow_, nullptr))
-        after();
-}
-
-void CMainFrame::refreshServer(const CQServer* server)
-{
-    if (server == flowCopy_)
-        server = flowOriginal_;
-    if (TreeNode* node = core_ ? core_->tree().findServerNode(server) : nullptr)
-        core_->refreshItem(*node, {}, false);
 }
 
 // ---------------------------------------------------------------- TreeViewPort

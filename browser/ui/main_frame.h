@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "browser/ui/dialogs/tolvane_sheet.h"
 
 class QAction;
+class QDrag;
 class QMimeData;
 class QLabel;
 class QMenu;
@@ -65,8 +68,17 @@ public:
     // thread; false when a join is already running or nothing is selected.
     bool joinSelected(bool observe, int commandLine);
     bool joinRunning() const { return joinRunning_; }
+    // Cancels the running join or agent flow (Esc, Stop current operation) without
+    // waiting for it: a waiting exchange ends at once, a join stops before its next step.
+    // False when none runs.
+    bool cancelFlow();
     // A refresh of the server when it is still in the document (agent flows).
     void refreshServer(const CQServer* server);
+
+    // Runs a drag instead of the platform's drag loop and returns the action the target
+    // took (tests drop into another window with it).
+    using DragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions supported, Qt::DropAction proposed)>;
+    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
 
     // Shows the window the first time with the stored show state.
     void showFirst();
@@ -151,8 +163,14 @@ private:
     CQServer* selectedServer() const;
     void joinFinished();
     // Runs work on the flow thread with a wait cursor; false while another one runs.
-    bool runFlow(CQServer& server, std::function<void(CQServer& copy)> work);
+    // `cancelled` is the flag cancelFlow sets (a new one when none is given).
+    bool runFlow(CQServer& server, std::function<void(CQServer& copy)> work,
+                 std::shared_ptr<std::atomic<bool>> cancelled = {});
     void agentCommand(Command id);
+    // Kicks the players selected in the list (or the tree's player node) on the flow
+    // thread; askForAll asks "Kick the currently selected players?" even for one player.
+    void kickSelectedPlayers(bool askForAll);
+    std::vector<std::string> selectedPlayerNames() const;
     void updateSelectionTexts();
     void setRulesWindow(bool on);
     void setDescriptionBars(bool on);
@@ -171,12 +189,19 @@ private:
     bool pasteData(const QMimeData* data, CQServerGroup* dropGroup);
     void deleteItems();
     void insertGroup();
+    // The group's property sheet; rebuildOptions opens it on the games its rebuild includes.
+    void editGroup(CQServerGroup& group, bool rebuildOptions);
     void insertServer();
     void showPlayerProperties(const CQServer& server, int index);
     void deleteSources(const std::vector<ClipSource>& items);
     void deleteGroup(CQServerGroup& group);
     QMimeData* dragData(const std::vector<ClipSource>& items);
     bool dropOnTree(const QMimeData* data, Qt::DropAction action, const QModelIndex& target);
+    // A drag from one of the views; after a move into another window the dragged items
+    // leave this document.
+    void runDrag(QTreeView* view, Qt::DropActions supported);
+    // The items still in the document.
+    std::vector<ClipSource> presentItems(const std::vector<ClipSource>& items) const;
 
     // Persistence of the frame's own values.
     void restoreFrameState();
@@ -239,8 +264,10 @@ private:
     std::thread joinThread_;
     bool joinRunning_ = false;
     std::function<void()> afterFlow_;  // on the interface thread once the flow ended
+    std::shared_ptr<std::atomic<bool>> flowCancelled_;
     // The items of a drag that started here, deleted after a move.
     std::vector<ClipSource> dragged_;
+    DragRunner dragRunner_;
 };
 
 }  // namespace pellix::ui

@@ -313,19 +313,20 @@ void CFilterPg::updateEnabled()
     more_->setEnabled(on && moreThan_->isChecked());
 }
 
-void CFilterPg::load(const BrowserSettings& s)
+void CFilterPg::load(const BrowserSettings& s, const StoredFilterNumbers& stored)
 {
     enable_->setChecked(s.enableFilters);
     (s.deleteBadResponse ? deleteServers_ : hideServers_)->setChecked(true);
     doPing_->setChecked(s.doMaxPing);
-    ping_->setValue(s.maxPing);
+    // Numbers never stored start from the page's own.
+    ping_->setValue(stored.maxPing ? s.maxPing : kInitialMaxPing);
     noResponse_->setChecked(s.doNoResponse);
     full_->setChecked(s.noFullServers);
     empty_->setChecked(s.noEmptyServer);
     lessThan_->setChecked(s.noTooEmptyServers);
-    less_->setValue(s.minPlayers);
+    less_->setValue(stored.minPlayers ? s.minPlayers : kInitialMinPlayers);
     moreThan_->setChecked(s.noTooFullServers);
-    more_->setValue(s.maxPlayers);
+    more_->setValue(stored.maxPlayers ? s.maxPlayers : kInitialMaxPlayers);
     updateEnabled();
 }
 
@@ -569,7 +570,7 @@ GeneralSettingsSheet::GeneralSettingsSheet(BrowserState& state, QWidget* parent)
 
     launch_->load();
     pref_->load(state.settings);
-    filter_->load(state.settings);
+    filter_->load(state.settings, state.filterNumbersStored);
     server_->load(state.settings);
     masters_->load(state.masters.empty() ? defaultMasters() : state.masters);
     resize(520, 420);
@@ -581,6 +582,7 @@ void GeneralSettingsSheet::accept()
     BrowserSettings now = before;
     pref_->save(now);
     filter_->save(now);
+    state_.filterNumbersStored = {true, true, true};  // the page's numbers are the settings' now
     server_->save(now);
     launch_->save();
     masters_->save(state_.masters);

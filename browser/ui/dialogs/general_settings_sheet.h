@@ -77,7 +77,11 @@ class CFilterPg : public QWidget {
     Q_OBJECT
 public:
     explicit CFilterPg(QWidget* parent = nullptr);
-    void load(const BrowserSettings& s);
+    // The ping limit and player counts the page shows when the store held none.
+    static constexpr int kInitialMaxPing = 750;
+    static constexpr int kInitialMinPlayers = 1;
+    static constexpr int kInitialMaxPlayers = 32;
+    void load(const BrowserSettings& s, const StoredFilterNumbers& stored);
     void save(BrowserSettings& s) const;
 
 private:

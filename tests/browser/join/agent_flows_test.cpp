@@ -280,6 +280,30 @@ TEST_F(KickByNumber, PlayerWhoLeftIsNotKicked)
     EXPECT_EQ(sink.refreshes[0].second, 0);
 }
 
+// Several players after one question: one fresh query serves them all; a player who
+// has left is reported and the others are still kicked.
+TEST_F(KickByNumber, EverySelectedPlayerAfterOneQuestion)
+{
+    std::vector<CQPlayer> players(3);
+    players[0].name = "Gamma";
+    players[1].name = "Ghost";
+    players[2].name = "Alpha";
+    const int queriesBefore = game->totalRequests();
+    ASSERT_FALSE(
+        KickPlayersFlow(ctx, *quake, {&players[0], &players[1], &players[2]}, true, kKickSelectedPlayers, engine));
+    EXPECT_EQ(sink.kickText, kKickSelectedPlayers);
+    EXPECT_EQ(consoleCommands(), (std::vector<std::string>{"kick # 3\n", "kick # 1\n"}));
+    EXPECT_EQ(sink.lastBoxText(), kKickPlayerGone);
+    // Server info and the three players' requests of one query.
+    EXPECT_EQ(game->totalRequests() - queriesBefore, 4);
+    ASSERT_FALSE(sink.refreshes.empty());
+    EXPECT_EQ(sink.refreshes.back().second, 1000);
+
+    sink.kickConfirmed = false;
+    EXPECT_FALSE(KickPlayersFlow(ctx, *quake, {&players[0]}, true, kKickSelectedPlayers, engine));
+    EXPECT_EQ(consoleCommands().size(), 2u);
+}
+
 TEST_F(KickByNumber, UnreachableServerIsNotKicked)
 {
     game->stop();

@@ -189,6 +189,24 @@ TEST_F(Launch, JoinStartsTheCommandLineInTheGameFolder)
     EXPECT_TRUE(sink.boxes.empty());
 }
 
+TEST_F(Launch, CancelledJoinWritesAndStartsNothing)
+{
+    unsetenv("DISPLAY");
+    CQServer server(platform::ipv4(10, 0, 0, 5), 26000, kQuake);
+    std::atomic<bool> cancelled{true};
+    JoinContext ctx{registry, games, false, sink};
+    ctx.cancelled = &cancelled;
+    EXPECT_FALSE(JoinServer(ctx, server, false, 0));
+    EXPECT_FALSE(platform::exists(game + "/id1/Pellix.cfg"));
+    EXPECT_TRUE(sink.boxes.empty());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(platform::exists(game + "/started.txt"));
+
+    cancelled = false;  // the same join, not cancelled, goes through
+    EXPECT_TRUE(JoinServer(ctx, server, false, 0));
+    EXPECT_NE(waitForStart(), "");
+}
+
 TEST_F(Launch, RefusedJoinWritesAndStartsNothing)
 {
     CQServer server(platform::ipv4(10, 0, 0, 5), 26000, kQuake);

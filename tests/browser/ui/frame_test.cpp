@@ -7,7 +7,11 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +20,7 @@
 #include <QToolBar>
 #include <functional>
 
+#include "browser/ui/dialogs/group_properties_sheet.h"
 #include "browser/ui/find_dialog.h"
 
 #include "tests/browser/ui/frame_fixture.h"
@@ -79,6 +84,7 @@ private Q_SLOTS:
     void toolbarsCarryTheCommands();
     void recentFilesReopen();
     void contextMenusFollowThePointer();
+    void groupRebuildOptionsFromTheListsMenu();
 };
 
 namespace {
@@ -488,6 +494,63 @@ void FrameTest::contextMenusFollowThePointer()
     QVERIFY(!enabledIn(menu, "Refresh &Server"));
     close();
     frame.action(Command::ManualRefresh)->trigger();
+}
+
+// "Group Rebuild Options..." in the menu of the list's empty space opens the group's sheet
+// on the games its rebuild includes; what is changed there is the group's on OK. With
+// the root selected there is no group and the item is off.
+void FrameTest::groupRebuildOptionsFromTheListsMenu()
+{
+    FrameFixture f;
+    DocumentModel document = twoGameDocument();
+    document.groups.back()->rebuildKinds = 1 | 2;
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QTreeView* list = frame.listView();
+    const QPoint below(10, list->viewport()->height() - 5);  // under the two rows
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("All Servers")));
+    QMenu* menu = rightClick(frame, list, below);
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("menu185"));
+    QAction* item = menuItem(menu, QStringLiteral("Group Rebuild Options..."));
+    QVERIFY(item && !item->isEnabled());
+    menu->close();
+    QTRY_VERIFY(!frame.contextMenu());
+
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Mixed")));
+    menu = rightClick(frame, list, below);
+    QVERIFY(menu);
+    item = menuItem(menu, QStringLiteral("Group Rebuild Options..."));
+    QVERIFY(item && item->isEnabled());
+    QString caption;
+    int page = -1;
+    bool gamesHaveFocus = false;
+    whenModal([&](QWidget* modal) {
+        auto* sheet = qobject_cast<pellix::dialogs::GroupPropertiesSheet*>(modal);
+        if (!sheet) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        caption = sheet->windowTitle();
+        page = sheet->tabs()->currentIndex();
+        auto* games = sheet->findChild<QListWidget*>(QStringLiteral("list1232"));
+        gamesHaveFocus = games->hasFocus();
+        // Take QuakeWorld out and Quake II in.
+        for (int row : {1, 3}) {
+            QTest::mouseClick(games->viewport(), Qt::LeftButton, {}, games->visualItemRect(games->item(row)).center());
+            QTest::keyClick(games, Qt::Key_Space);
+        }
+        QTest::mouseClick(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    clickMenuItem(menu, item);
+    QTRY_COMPARE(frame.document().groups.back()->rebuildKinds, 1 | 8);
+    QCOMPARE(caption, QStringLiteral("Mixed Properties"));
+    QCOMPARE(page, 0);
+    QVERIFY(gamesHaveFocus);
+    QVERIFY(frame.modified());
 }
 
 QTEST_MAIN(FrameTest)

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void refreshLimitsAndTransfer_data();
     void refreshLimitsAndTransfer();
     void pingLimitAndFilterEnableRules();
+    void filterNumbersWhenNothingIsStored_data();
+    void filterNumbersWhenNothingIsStored();
     void preferencesTransferAndCancel();
     void commandLinesStoreOnGameSwitch();
     void commandLinesEditing();
@@ -135,6 +137,7 @@ void GeneralSettingsTest::refreshLimitsAndTransfer()
     state.settings.maxServerRetries = 3;
     state.settings.msWaitForReply = 900;
     state.settings.refreshSeconds = 30;
+    state.filterNumbersStored = {true, true, true};  // the Filters page shows the settings' numbers
     const pellix::BrowserSettings before = state.settings;
     GeneralSettingsSheet sheet(state);
     sheet.show();
@@ -218,6 +221,68 @@ void GeneralSettingsTest::pingLimitAndFilterEnableRules()
     QCOMPARE(state.settings.maxPing, 5000);
 }
 
+void GeneralSettingsTest::filterNumbersWhenNothingIsStored_data()
+{
+    QTest::addColumn<QList<int>>("stored");  // Max Ping, Min Players, Max Players; -1: none
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("nothing stored") << QList<int>{-1, -1, -1} << QList<int>{750, 1, 32};
+    QTest::newRow("all stored") << QList<int>{1200, 3, 9} << QList<int>{1200, 3, 9};
+    QTest::newRow("only the ping limit") << QList<int>{400, -1, -1} << QList<int>{400, 1, 32};
+    QTest::newRow("only the most players") << QList<int>{-1, -1, 10} << QList<int>{750, 1, 10};
+}
+
+// The Filters page starts from 750 ms, 1 and 32 players for numbers the store does not
+// hold, while the settings keep their own defaults until OK; on OK the page's numbers
+// are the settings' and the page shows them from then on.
+void GeneralSettingsTest::filterNumbersWhenNothingIsStored()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(QList<int>, shown);
+    FrameFixture f;
+    const char* names[] = {"Max Ping", "Min Players", "Max Players"};
+    f.registry->update([&](platform::RegistryTree& tree) {
+        for (int i = 0; i < 3; ++i)
+            if (stored[i] >= 0)
+                tree.setNumber("Software\\Ambrel\\Pellix\\Filters", names[i], static_cast<std::uint32_t>(stored[i]));
+    });
+    pellix::BrowserState state = pellix::loadBrowserState(*f.registry);
+    const pellix::BrowserSettings loaded = state.settings;
+    QCOMPARE(loaded.maxPing, stored[0] >= 0 ? stored[0] : 1000);
+    QCOMPARE(loaded.maxPlayers, stored[2] >= 0 ? stored[2] : 12);
+
+    const char* spins[] = {"spin1067", "spin1065", "spin1063"};
+    auto shownNumbers = [&](GeneralSettingsSheet& sheet) {
+        QWidget* page = openPage(sheet, QStringLiteral("Filters"));
+        QList<int> numbers;
+        for (const char* spin : spins)
+            numbers.push_back(child<QSpinBox>(page, spin)->value());
+        return numbers;
+    };
+    {
+        GeneralSettingsSheet sheet(state);
+        sheet.show();
+        QCOMPARE(shownNumbers(sheet), shown);
+        clickButton(sheet, QDialogButtonBox::Cancel);
+    }
+    QCOMPARE(state.settings, loaded);
+    {
+        GeneralSettingsSheet sheet(state);
+        sheet.show();
+        QWidget* page = openPage(sheet, QStringLiteral("Filters"));
+        QCOMPARE(shownNumbers(sheet), shown);
+        clickBox(child<QCheckBox>(page, "check1038"));
+        clickBox(child<QCheckBox>(page, "check1062"));
+        typeInto(child<QSpinBox>(page, "spin1063"), QStringLiteral("20"));
+        clickButton(sheet, QDialogButtonBox::Ok);
+    }
+    QCOMPARE(state.settings.maxPing, shown[0]);
+    QCOMPARE(state.settings.minPlayers, shown[1]);
+    QCOMPARE(state.settings.maxPlayers, 20);
+    GeneralSettingsSheet again(state);
+    again.show();
+    QCOMPARE(shownNumbers(again), (QList<int>{shown[0], shown[1], 20}));
+}
+
 void GeneralSettingsTest::preferencesTransferAndCancel()
 {
     struct Box {
@@ -232,6 +297,7 @@ void GeneralSettingsTest::preferencesTransferAndCancel()
                          {"check1019", &pellix::BrowserSettings::showPorts}};
     for (const Box& box : boxes) {
         pellix::BrowserState state;
+        state.filterNumbersStored = {true, true, true};  // the Filters page shows the settings' numbers
         state.settings.*box.field = false;
         const pellix::BrowserSettings before = state.settings;
         {
