@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +327,36 @@ bool readFileInPieces(std::string_view path, std::size_t maxBytes,
     }
     close(fd);
     return ok;
+}
+
+bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<void(std::string_view bytes)>& consume)
+{
+    if (!usable(path))
+        return false;
+    int fd;
+    if (openOrError(resolvePath(path), O_RDONLY, fd))
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+        close(fd);
+        return readFileInPieces(path, maxBytes, consume);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        close(fd);
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return readFileInPieces(path, maxBytes, consume);
+    consume(std::string_view(static_cast<const char*>(mapped), size));
+    munmap(mapped, size);
+    return true;
 }
 
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)

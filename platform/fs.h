@@ -55,6 +55,12 @@ int removeFolder(std::string_view path);  // an empty folder; kSuccess when gone
 // target exists: an existing file is never replaced. A change of case only is allowed.
 int renameFile(std::string_view from, std::string_view to);
 
+// The bytes of a regular file handed to consume as one view of the file mapped into
+// memory (no copy); other files go through readFileInPieces. False on any failure
+// readFile reports as nullopt. For files that are replaced whole, never cut short in place
+// (installed libraries): a file truncated by another program while it is viewed ends the
+// process, as it would a program running code from it.
+bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<void(std::string_view bytes)>& consume);
 // Whole file as bytes; nullopt on any failure or when it is larger than maxBytes.
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes = SIZE_MAX);
 // The same bytes handed to consume in pieces of at most 64 KiB, in order, without holding

@@ -40,7 +40,7 @@ struct CurlApi {
 CurlApi loadCurl()
 {
     CurlApi a;
-    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen(kCurlLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return a;
     bool ok = true;

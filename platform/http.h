@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The libcurl file the client opens on its first request (and the run log names).
+inline constexpr char kCurlLibraryName[] = "libcurl.so.4";
+
 // Progress codes of the request (the numbers are those the browser shows texts for).
 enum class HttpProgress : int {
     Resolving = 10,

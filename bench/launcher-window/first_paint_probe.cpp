@@ -1,6 +1,8 @@
 // Ends its process right after the first paint of a window:
-//   launcher_first_paint_probe main PROGRAMPATH   the launcher's start-up sequence over the
-//                                                 game folder of PROGRAMPATH, then OSTfrm
+//   launcher_first_paint_probe main PROGRAMPATH [phases]  the launcher's start-up sequence
+//                                                 over the game folder of PROGRAMPATH, then
+//                                                 OSTfrm; with "phases", the processor and
+//                                                 wall time of each part go to stderr
 //   launcher_first_paint_probe empty              one empty QWidget, nothing else
 #include "launcher/core/context.h"
 #include "launcher/core/dependencies.h"
@@ -18,10 +20,65 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Processor time of the whole process (every thread) and wall time, in milliseconds.
+struct Mark {
+    std::string name;
+    double cpu, wall;
+};
+std::vector<Mark> marks;
+bool recording = false;
+
+double Milliseconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void MarkNow(const std::string& name)
+{
+    if (recording)
+        marks.push_back({name, Milliseconds(CLOCK_PROCESS_CPUTIME_ID), Milliseconds(CLOCK_MONOTONIC)});
+}
+
+// Each part is the time from the previous mark to its own.
+void PrintPhases()
+{
+    if (!recording || marks.empty())
+        return;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const double cpu = marks[i].cpu - (i ? marks[i - 1].cpu : 0.0);
+        const double wall = i ? marks[i].wall - marks[i - 1].wall : 0.0;
+        std::fprintf(stderr, "phase %-40s cpu %7.2f ms  wall %7.2f ms\n", marks[i].name.c_str(), cpu, wall);
+    }
+    std::fprintf(stderr, "phase %-40s cpu %7.2f ms\n", "total", marks.back().cpu);
+}
+
+template <class Result, class... Args> void Time(std::function<Result(Args...)>& hook, const std::string& name)
+{
+    if (!hook || !recording)
+        return;
+    hook = [inner = hook, name](Args... args) -> Result {
+        MarkNow("sequence up to " + name);
+        if constexpr (std::is_void_v<Result>) {
+            inner(args...);
+            MarkNow(name);
+        } else {
+            Result result = inner(args...);
+            MarkNow(name);
+            return result;
+        }
+    };
+}
 
 // Ends the process once the window's first paint has been done.
 class EndAfterFirstPaint : public QObject {
@@ -30,6 +87,8 @@ public:
     {
         if (event->type() == QEvent::Paint)
             QTimer::singleShot(0, [] {
+                MarkNow("show and first paint");
+                PrintPhases();
                 std::fflush(nullptr);
                 std::_Exit(0);
             });
@@ -42,10 +101,13 @@ public:
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    recording = argc > 3 && std::string(argv[3]) == "phases";
+    MarkNow("process start to main (loading, linking)");
     if (mode == "main")
         ost::BeginDependencySignatures();  // as the launcher's main() does
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    MarkNow("QApplication");
     EndAfterFirstPaint ender;
     if (mode == "empty") {
         QWidget window;
@@ -54,8 +116,8 @@ int main(int argc, char** argv)
         window.show();
         return QApplication::exec();
     }
-    if (mode != "main" || argc != 3) {
-        std::fprintf(stderr, "usage: launcher_first_paint_probe main PROGRAMPATH | empty\n");
+    if (mode != "main" || argc < 3) {
+        std::fprintf(stderr, "usage: launcher_first_paint_probe main PROGRAMPATH [phases] | empty\n");
         return 2;
     }
     ost::SetExitHook([](int code) { std::_Exit(code); });
@@ -65,11 +127,21 @@ int main(int argc, char** argv)
     ost::InstallLaunching(run.context);
     std::unique_ptr<ost::OSTfrm> window;
     run.hooks.showMainWindow = [&]() -> int {
+        MarkNow("sequence up to the main window");
         window = std::make_unique<ost::OSTfrm>(run.context);
         dialogs.setOwner(window.get());
         window->installEventFilter(&ender);
+        MarkNow("OSTfrm built");
         window->show();
         return QApplication::exec();
     };
+    ost::StartupHooks& hooks = run.hooks;
+    Time(hooks.generateLists, "map and demo lists");
+    Time(hooks.convertScreenshots, "screenshots (wait box)");
+    Time(hooks.convertDemos, "demo archives (wait box)");
+    Time(hooks.registerDemoAssociation, "demo association");
+    Time(hooks.seedBrowserRegistry, "browser registry");
+    Time(hooks.gatherSystemInfo, "system information");
+    Time(hooks.checkForUpdates, "update check");
     return ost::RunLauncherAs(run.context, argv[2], "");
 }

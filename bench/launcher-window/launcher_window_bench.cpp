@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <stdexcept>
 #include <thread>
 
@@ -17,11 +19,19 @@
 
 namespace {
 
+// The sample game folders made in this run, removed when the run ends.
+std::vector<std::string>& MadeFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
 std::string MakeGameFolder()
 {
     std::string base = platform::temporaryFolder() + "ost-window-bench-XXXXXX";
     if (!mkdtemp(base.data()))
         throw std::runtime_error("mkdtemp failed");
+    MadeFolders().push_back(base);
     const std::string game = base + "/Quake";
     platform::makeDir(game);
     platform::makeDir(base + "/run");
@@ -32,10 +42,13 @@ std::string MakeGameFolder()
     setenv("OSTRAND_UPDATE_URL", "http://127.0.0.1:9/", 1);
     for (const char* dir : {"/ostrand", "/ostrand/stamps", "/id1"})
         platform::makeDir(game + dir);
-    for (const char* file : {"/glvarn.exe", "/wqvarn.exe", "/glquake.exe", "/winquake.exe", "/ostrand/dzip.exe",
+    for (const char* file : {"/glvarn.exe", "/wqvarn.exe", "/glquake.exe", "/winquake.exe",
                              "/ostrand/stamps/ostrand.stmpak", "/id1/duel.dem", "/id1/ffa.dem"})
         platform::writeFile(game + file, std::string(4096, 'x'));
     platform::copyFile(OST_PICTURE_PACK, game + "/ostrand/ostdata.bin");
+    // The real dzip: the demos are packed once, as in a player's folder, not tried again
+    // at every start by a dzip that cannot run.
+    platform::copyFile(OST_DZIP, game + "/ostrand/dzip.exe");
     ost::LauncherSettings settings;
     ost::ResetSettingsToDefaults(settings);
     settings.LastUpdateSuccess = settings.LastUpdateAttempt = platform::nowOle();
@@ -58,10 +71,27 @@ BENCHMARK(BM_EmptyQtWindowFirstPaint)->Unit(benchmark::kMillisecond)->Iterations
 void BM_LauncherMainWindowFirstPaint(benchmark::State& state)
 {
     const std::string game = MakeGameFolder();
+    // One start before timing: the first start of a folder packs its demos.
+    const auto warm = platform::startProcess({OST_FIRST_PAINT_PROBE, "main", game + "/ostrand.exe"},
+                                             {.workingFolder = game, .stdoutPath = "/dev/null", .detached = false});
+    while (warm.ok() && platform::isProcessRunning(warm.pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     RunProbe(state, {OST_FIRST_PAINT_PROBE, "main", game + "/ostrand.exe"}, game);
 }
 BENCHMARK(BM_LauncherMainWindowFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& folder : MadeFolders()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    return 0;
+}

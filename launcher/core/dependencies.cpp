@@ -1,12 +1,12 @@
 #include "launcher/core/dependencies.h"
 
 #include <FreeImage.h>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "launcher/core/fileops.h"
+#include "platform/http.h"
 #include "platform/syslibs.h"
 
 // The core has no Qt of its own, so it refers to one function of each Qt library
@@ -26,11 +26,9 @@ template <class Function> std::string LibraryOf(Function* function)
 
 }  // namespace
 
-std::string FreeImageLibraryPath()
-{
-    // Naming a FreeImage function here also keeps the library linked in.
-    return LibraryOf(&FreeImage_GetVersion);
-}
+std::string FreeImageLibraryName() { return "libfreeimage.so." + std::to_string(FREEIMAGE_MAJOR_VERSION); }
+
+std::string FreeImageLibraryPath() { return platform::sharedLibraryPath(FreeImageLibraryName()); }
 
 std::vector<LoadedDependency> LauncherDependencies()
 {
@@ -39,7 +37,7 @@ std::vector<LoadedDependency> LauncherDependencies()
         {"libQt6Gui", LibraryOf(&OstQGuiApplicationExec)},
         {"libQt6Widgets", LibraryOf(&OstQApplicationExec)},
         {"libfreeimage", FreeImageLibraryPath()},
-        {"libcurl", LibraryOf(&curl_version)},
+        {"libcurl", platform::sharedLibraryPath(platform::kCurlLibraryName)},
     };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The shared libraries this build loads that the launcher names in its run log: the Qt
+// The shared libraries this build uses that the launcher names in its run log: the Qt
 // libraries of the windows, FreeImage for screenshots and libcurl for the update check.
+// FreeImage and libcurl are opened when first needed; for them the log names the file
+// the dynamic loader opens (the loaded one once it is loaded).
 #include <chrono>
 #include <optional>
 #include <string>
@@ -13,14 +15,15 @@ namespace ost {
 
 struct LoadedDependency {
     std::string name;  // library file name prefix, for example "libfreeimage"
-    std::string path;  // the file the process has loaded; empty when it is not loaded
+    std::string path;  // the file the process loads for it; empty when none is found
 };
 
 std::vector<LoadedDependency> LauncherDependencies();
 
-// The FreeImage library file this build loads for its pictures (the report lists it as
+// The FreeImage library file this build opens for its pictures (the report lists it as
 // the launcher's image library); empty when it cannot be found.
 std::string FreeImageLibraryPath();
+std::string FreeImageLibraryName();  // the file name the loader is asked for
 
 // FileSignature of a few files worked out ahead on a thread of its own, while the program
 // does other work (the libraries are megabytes to read and sign). The answer for a path

@@ -120,11 +120,11 @@ void SeedRandomFromClock()
 
 std::uint16_t Crc16OfFile(std::string_view path)
 {
-    // The CRC of StringFromFile's bytes, taken piece by piece: a library of several
-    // megabytes is never held whole. A file that cannot be read whole counts as empty.
+    // The CRC of StringFromFile's bytes, taken from the file mapped into memory: the
+    // libraries signed at start are megabytes, never copied. A file that cannot be read
+    // whole counts as empty.
     std::uint16_t crc = kCrc16Initial;
-    if (!platform::readFileInPieces(path, kMaxWholeFile,
-                                    [&crc](std::string_view piece) { crc = Crc16Update(crc, piece); }))
+    if (!platform::viewFile(path, kMaxWholeFile, [&crc](std::string_view bytes) { crc = Crc16Update(crc, bytes); }))
         return Crc16OfText({});
     return crc;
 }

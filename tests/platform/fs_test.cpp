@@ -163,6 +163,36 @@ TEST_F(FsTest, ReadInPiecesHandsOverEveryByteInOrderOrFails)
     EXPECT_FALSE(fails(dir / "piece.bin", big.size()));
 }
 
+TEST_F(FsTest, ViewFileHandsOverTheWholeFileOrFails)
+{
+    std::string big;
+    for (int i = 0; i < 150000; ++i)
+        big += static_cast<char>(i * 13 + i / 256);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, big.size()}) {
+        put("View.bin", std::string_view(big).substr(0, size));
+        std::string seen;
+        EXPECT_TRUE(viewFile(dir / "view.BIN", SIZE_MAX, [&](std::string_view bytes) { seen.append(bytes); })) << size;
+        EXPECT_EQ(seen, std::string_view(big).substr(0, size)) << size;
+    }
+    const auto fails = [&](const std::string& path, std::size_t maxBytes) {
+        return !viewFile(path, maxBytes, [](std::string_view) {});
+    };
+    EXPECT_TRUE(fails(dir / "missing", SIZE_MAX));
+    EXPECT_TRUE(fails(dir.path(), SIZE_MAX));
+    EXPECT_TRUE(fails(dir / "view.bin", big.size() - 1));
+    EXPECT_FALSE(fails(dir / "view.bin", big.size()));
+    // Not a regular file: read as a stream (a pipe's bytes).
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "piped", 5), 5);
+    close(pipeEnds[1]);
+    std::string piped;
+    EXPECT_TRUE(viewFile("/proc/self/fd/" + std::to_string(pipeEnds[0]), SIZE_MAX,
+                         [&](std::string_view bytes) { piped.append(bytes); }));
+    close(pipeEnds[0]);
+    EXPECT_EQ(piped, "piped");
+}
+
 TEST_F(FsTest, FileStateChangesWithContentLengthTimesAndIdentity)
 {
     put("Lib.so", "abc");
