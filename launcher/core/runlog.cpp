@@ -1,5 +1,6 @@
 #include "launcher/core/runlog.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "launcher/core/colours.h"
@@ -21,6 +22,9 @@ struct RunLogState {
     bool registered = false;
     bool enabled = false;
     std::string logPath;
+    // The log's path as found on disk, kept so that each line is appended without looking
+    // its folders up by name again (a lookup ignoring case reads whole folders).
+    std::string foundLogPath;
     bool categoryOn[6] = {true, false, false, false, false, false};
     int category = kLogGeneral;
     double startTime = 0.0;
@@ -175,19 +179,36 @@ void SetLogCategory(int category) { State().category = category; }
 
 int LogCategoryNow() { return State().category; }
 
+namespace {
+
+// AppendLineToFile on the log: through the path found on disk while it still leads to its
+// folder; when a folder on the way was renamed or removed, the log's path is looked up
+// again, so the line lands where AppendLineToFile(logPath) would have put it.
+void AppendToLog(RunLogState& s, std::string_view text)
+{
+    std::string line(text);
+    line.append(kCrLf);
+    if (!s.foundLogPath.empty() && platform::appendFile(s.foundLogPath, line) != ENOENT)
+        return;
+    s.foundLogPath = platform::resolvePath(s.logPath);
+    platform::appendFile(s.foundLogPath, line);
+}
+
+}  // namespace
+
 void WriteLog(std::string_view text)
 {
-    const RunLogState& s = State();
+    RunLogState& s = State();
     if (!s.registered || !s.enabled)
         return;
     if (s.category < 0 || s.category > 5 || !s.categoryOn[s.category])
         return;
     if (s.category == kLogGeneral) {
-        AppendLineToFile(s.logPath, text);
+        AppendToLog(s, text);
     } else {
         std::string line = "> ";
         line.append(text);
-        AppendLineToFile(s.logPath, line);
+        AppendToLog(s, line);
     }
 }
 

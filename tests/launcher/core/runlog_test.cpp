@@ -1,6 +1,7 @@
 // The run log: header, rotation, categories, the temporary-file test and the end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "launcher/core/fileops.h"
@@ -53,6 +54,42 @@ TEST_F(RunLog, HeaderIsExact)
     EXPECT_EQ(RunLogPath(), LowerText(game) + "/ostrand/startup.log");
     // The working folder is the game folder from now on.
     EXPECT_EQ(LowerText(platform::currentDirectory()), LowerText(game));
+}
+
+// Lines keep reaching the file the log's path names, whatever happens to the folders on
+// the way while the run goes on.
+TEST_F(RunLog, LinesFollowTheLogPathWhenItsFoldersChange)
+{
+    const struct {
+        const char* what;
+        const char* renameFrom;  // relative to the case's folder; empty: the log is removed
+        const char* renameTo;
+        const char* logAfter;
+    } cases[] = {
+        {"launcher folder renamed to another case", "/Game/ostrand", "/Game/OSTRAND", "/Game/OSTRAND/startup.log"},
+        {"game folder renamed to another case", "/Game", "/GAME", "/GAME/ostrand/startup.log"},
+        {"log removed", "", "", "/Game/ostrand/startup.log"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = root + "/case" + std::to_string(++n);
+        ASSERT_EQ(platform::makeDir(base), platform::kSuccess);
+        ASSERT_EQ(platform::makeDir(base + "/Game"), platform::kSuccess);
+        ASSERT_EQ(platform::makeDir(base + "/Game/ostrand"), platform::kSuccess);
+        ResetRunLog();
+        SetProgramInvocation(base + "/Game/ostrand.exe", "");
+        RegisterProject(dialogs, LowerText(base + "/Game"), LowerText(base + "/Game") + "/ostrand", true, "SV");
+        WriteLog("before the change");
+        if (*c.renameFrom)
+            ASSERT_EQ(platform::renameFile(base + c.renameFrom, base + c.renameTo), platform::kSuccess);
+        else
+            ASSERT_EQ(platform::removeFile(base + "/Game/ostrand/startup.log"), platform::kSuccess);
+        WriteLog("after the change");
+        const std::string text = Read(base + c.logAfter);
+        EXPECT_NE(text.find("after the change\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("after the change\r\n"), text.rfind("after the change\r\n")) << "written once";
+    }
 }
 
 TEST_F(RunLog, TemporaryFileTestLeavesNothingBehind)
