@@ -359,6 +359,40 @@ bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<v
     return true;
 }
 
+std::optional<std::string> readFileRange(std::string_view path, std::uint64_t offset, std::size_t length)
+{
+    if (!usable(path))
+        return std::nullopt;
+    int fd;
+    if (openOrError(resolvePath(path), O_RDONLY, fd))
+        return std::nullopt;
+    std::optional<std::string> result;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        std::string data(length, '\0');
+        std::size_t got = 0;
+        bool ok = true;
+        while (got < length) {
+            const ssize_t n = pread(fd, data.data() + got, length - got, static_cast<off_t>(offset + got));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (ok) {
+            data.resize(got);
+            result = std::move(data);
+        }
+    }
+    close(fd);
+    return result;
+}
+
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)
 {
     if (!usable(path))

@@ -61,6 +61,9 @@ int renameFile(std::string_view from, std::string_view to);
 // (installed libraries): a file truncated by another program while it is viewed ends the
 // process, as it would a program running code from it.
 bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<void(std::string_view bytes)>& consume);
+// Up to length bytes of a file from offset on (fewer where the file ends); nullopt when
+// it cannot be opened or read, or is a folder.
+std::optional<std::string> readFileRange(std::string_view path, std::uint64_t offset, std::size_t length);
 // Whole file as bytes; nullopt on any failure or when it is larger than maxBytes.
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes = SIZE_MAX);
 // The same bytes handed to consume in pieces of at most 64 KiB, in order, without holding

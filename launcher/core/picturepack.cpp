@@ -20,13 +20,17 @@ constexpr std::size_t kMaxPackBytes = 256u * 1024u * 1024u;
 
 PackedPicture LoadPackedPicture(Dialogs& dialogs, std::string_view packPath, int index)
 {
+    // The header, then the one picture's bytes: the pack is megabytes, a picture a few KB.
     PackedPicture picture;
-    const auto pack = platform::readFile(packPath, kMaxPackBytes);
-    if (!pack) {
+    const auto size = platform::fileSize(packPath);
+    const auto head = size && static_cast<std::uint64_t>(*size) <= kMaxPackBytes
+                          ? platform::readFileRange(packPath, 0, kHeaderBytes)
+                          : std::nullopt;
+    if (!head) {
         picture.result = platform::exists(packPath) ? EIO : ENOENT;
         return picture;
     }
-    platform::ByteReader header(*pack);
+    platform::ByteReader header(*head);
     std::int32_t count = header.i32();
     if (!header.ok() || count < 0 || count > kMaxPictures)
         count = 0;  // no trustworthy count
@@ -39,13 +43,19 @@ PackedPicture LoadPackedPicture(Dialogs& dialogs, std::string_view packPath, int
     const std::int64_t length = header.i32();
     header.seek(4 * (1000 + static_cast<std::size_t>(index) + 1));
     const std::int64_t position = header.i32();
-    const auto fileSize = static_cast<std::int64_t>(pack->size());
-    if (!header.ok() || pack->size() < kHeaderBytes || length <= 0 || position < 1 || position - 1 > fileSize ||
+    const std::int64_t fileSize = *size;
+    if (!header.ok() || head->size() < kHeaderBytes || length <= 0 || position < 1 || position - 1 > fileSize ||
         length > fileSize - (position - 1)) {
         picture.result = EINVAL;
         return picture;
     }
-    picture.bytes = pack->substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length));
+    auto bytes =
+        platform::readFileRange(packPath, static_cast<std::uint64_t>(position - 1), static_cast<std::size_t>(length));
+    if (!bytes || bytes->size() != static_cast<std::size_t>(length)) {
+        picture.result = EIO;  // the pack changed or failed while it was read
+        return picture;
+    }
+    picture.bytes = std::move(*bytes);
     picture.result = kSuccess;
     return picture;
 }

@@ -163,6 +163,21 @@ TEST_F(FsTest, ReadInPiecesHandsOverEveryByteInOrderOrFails)
     EXPECT_FALSE(fails(dir / "piece.bin", big.size()));
 }
 
+TEST_F(FsTest, ReadFileRangeGivesTheBytesAskedForUpToTheEnd)
+{
+    put("Pack.bin", "0123456789");
+    const struct {
+        std::uint64_t offset;
+        std::size_t length;
+        const char* expected;
+    } cases[] = {{0, 4, "0123"}, {3, 4, "3456"}, {8, 10, "89"}, {10, 3, ""}, {20, 3, ""}, {5, 0, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(readFileRange(dir / "pack.BIN", c.offset, c.length), std::string(c.expected))
+            << c.offset << "+" << c.length;
+    EXPECT_EQ(readFileRange(dir / "missing", 0, 4), std::nullopt);
+    EXPECT_EQ(readFileRange(dir.path(), 0, 4), std::nullopt);
+}
+
 TEST_F(FsTest, ViewFileHandsOverTheWholeFileOrFails)
 {
     std::string big;

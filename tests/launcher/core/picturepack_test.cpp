@@ -115,6 +115,11 @@ TEST_F(PicturePack, TruncatedPackGivesNoPicture)
 TEST_F(PicturePack, MissingPackIsNotFound)
 {
     EXPECT_EQ(LoadPackedPicture(dialogs, root + "/none.bin", 0).result, ENOENT);
+    // A folder in its place exists but cannot be read.
+    ASSERT_EQ(platform::makeDir(root + "/folder.bin"), platform::kSuccess);
+    const auto picture = LoadPackedPicture(dialogs, root + "/folder.bin", 0);
+    EXPECT_EQ(picture.result, EIO);
+    EXPECT_TRUE(picture.bytes.empty());
 }
 
 }  // namespace
