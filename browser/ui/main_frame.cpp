@@ -1258,7 +1258,7 @@ void CMainFrame::childrenChanged(TreeNode& node)
 {
     treeModel_->childrenChanged(node);
     listModel_->childrenChanged(node);
-    if (&node == &core_->tree().root() && !tree_->currentIndex().isValid()) {
+    if (&node == &core_->tree().root() && !tree_->currentIndex().isValid() && !buildingDocument_) {
         tree_->expand(treeModel_->indexOf(&node));
         tree_->setCurrentIndex(treeModel_->indexOf(&node));
     }
@@ -1392,12 +1392,20 @@ void CMainFrame::afterDocumentChange()
     sort.playerSortColumn = document_.playerSortColumn;
     sort.sortDirection = 1;
     modified_ = false;
+    // The list is filled once, for the node selected below, not at each step of the build.
+    listModel_->setSource(nullptr);
+    buildingDocument_ = true;
     core_->buildTree(true);
+    buildingDocument_ = false;
     const QModelIndex root = treeModel_->indexOf(&core_->tree().root());
     tree_->expand(root);
     for (int i = 0; i < treeModel_->rowCount(root); ++i)
         tree_->expand(treeModel_->index(i, 0, root));
-    tree_->setCurrentIndex(treeModel_->rowCount(root) > 0 ? treeModel_->index(0, 0, root) : root);
+    const QModelIndex first = treeModel_->rowCount(root) > 0 ? treeModel_->index(0, 0, root) : root;
+    if (tree_->currentIndex() == first)
+        onTreeCurrentChanged();
+    else
+        tree_->setCurrentIndex(first);
     updateTitle();
     updateSelectionTexts();
     updateCommands();

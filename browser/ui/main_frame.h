@@ -216,6 +216,7 @@ private:
     std::string path_;
     bool modified_ = false;
     bool ready_ = false;
+    bool buildingDocument_ = false;  // afterDocumentChange selects a node once the tree is built
     bool descriptionBars_ = true;
     int waitDepth_ = 0;
     const CQServer* shownServer_ = nullptr;

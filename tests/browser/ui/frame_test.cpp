@@ -85,6 +85,8 @@ private Q_SLOTS:
     void recentFilesReopen();
     void contextMenusFollowThePointer();
     void groupRebuildOptionsFromTheListsMenu();
+    void openingListsTheFirstGroup_data();
+    void openingListsTheFirstGroup();
 };
 
 namespace {
@@ -551,6 +553,54 @@ void FrameTest::groupRebuildOptionsFromTheListsMenu()
     QCOMPARE(page, 0);
     QVERIFY(gamesHaveFocus);
     QVERIFY(frame.modified());
+}
+
+void FrameTest::openingListsTheFirstGroup_data()
+{
+    QTest::addColumn<QString>("clickedBefore");  // tree label clicked before the open; empty: none
+    QTest::addColumn<bool>("withGroups");        // the opened document has a group
+    QTest::newRow("as opened, a group") << QString() << true;
+    QTest::newRow("All Servers, a group") << QStringLiteral("All Servers") << true;
+    QTest::newRow("the group, a group") << QStringLiteral("Mixed") << true;
+    QTest::newRow("a server's players, a group") << QStringLiteral("QW Server") << true;
+    QTest::newRow("a player, a group") << QStringLiteral("Longtimer") << true;
+    QTest::newRow("All Servers, no group") << QStringLiteral("All Servers") << false;
+    QTest::newRow("a server's players, no group") << QStringLiteral("QW Server") << false;
+}
+
+void FrameTest::openingListsTheFirstGroup()
+{
+    QFETCH(QString, clickedBefore);
+    QFETCH(bool, withGroups);
+    FrameFixture f;
+    DocumentModel full = twoGameDocument();
+    DocumentModel none;
+    const std::string fullFile = f.save(full, "full.plx");
+    const std::string noneFile = f.save(none, "none.plx");
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(fullFile));
+    QVERIFY(showFrame(frame));
+    if (!clickedBefore.isEmpty())
+        QVERIFY(clickTreeLabel(frame, clickedBefore));
+
+    QVERIFY(frame.openDocument(withGroups ? fullFile : noneFile));
+    // The first group (the root without one) is selected and the list shows its servers.
+    TreeNode& root = frame.core().tree().root();
+    TreeNode* expected = withGroups ? root.children.front().get() : &root;
+    QCOMPARE(frame.selectedNode(), expected);
+    QCOMPARE(frame.listModel()->source(), expected);
+    QCOMPARE(frame.listModel()->mode(), ListMode::Servers);
+    QCOMPARE(frame.listModel()->rowCount(), withGroups ? 2 : 0);
+    if (withGroups) {
+        QStringList names = {listCell(frame, 0, 0), listCell(frame, 1, 0)};
+        names.sort();
+        QCOMPARE(names, QStringList({QStringLiteral("NQ Server"), QStringLiteral("QW Server")}));
+    }
+    // A group that arrives later shows under the root's list.
+    if (!withGroups) {
+        QVERIFY(frame.openDocument(fullFile));
+        QCOMPARE(frame.listModel()->rowCount(), 2);
+    }
 }
 
 QTEST_MAIN(FrameTest)
