@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/model/browser_settings.h"
+#include "browser/ui/document_association.h"
 #include "browser/ui/main_frame.h"
 #include "platform/registry.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellix"));
     QApplication::setOrganizationName(QStringLiteral("Ambrel"));
+
+    // The desktop opens .plx documents with this program (only what changed is written).
+    pellix::ui::RegisterDocumentAssociation(QCoreApplication::applicationFilePath().toStdString());
 
     platform::Registry registry = platform::Registry::forCurrentUser();
     pellix::BrowserState state = pellix::loadBrowserState(registry);

@@ -151,6 +151,8 @@ void CMainFrame::buildWidgets()
     tree->startDragHook = [this, tree](Qt::DropActions supported) { runDrag(tree, supported); };
     tree_ = tree;
     tree_->setHeaderHidden(true);
+    // Server names three levels down still fit the pane's 200 pixels.
+    tree_->setIndentation(12);
     tree_->setUniformRowHeights(true);
     tree_->setDragEnabled(true);
     tree_->setAcceptDrops(true);
