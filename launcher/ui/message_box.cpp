@@ -5,14 +5,13 @@
 #include "launcher/ui/flat_button.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/message_text_area.h"
+#include "launcher/ui/worker_bee.h"
 
-#include <QAction>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 
 #include <algorithm>
 
@@ -205,25 +204,24 @@ void MessageBoxDialog::reject()
 
 bool MessageBoxDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == picture_ && event->type() == QEvent::ContextMenu) {
-        showPictureMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
+    if (watched == picture_) {
+        // A right button press on the picture, or the keyboard's menu key, pops up the
+        // worker window's picture menu (without a worker window there is no menu). The
+        // menu event that follows a right press is swallowed so the menu opens once.
+        bool pop = false;
+        if (event->type() == QEvent::MouseButtonPress)
+            pop = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        else if (event->type() == QEvent::ContextMenu)
+            pop = static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse;
+        else
+            return BorderlessDialog::eventFilter(watched, event);
+        if (pop) {
+            if (WorkerBee* worker = WorkerBee::Loaded())
+                worker->PopImageMenu(text_, pixmap_.toImage());
+        }
+        return event->type() == QEvent::ContextMenu || pop;
     }
     return BorderlessDialog::eventFilter(watched, event);
-}
-
-void MessageBoxDialog::showPictureMenu(const QPoint& globalPos)
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("menuImage"));
-    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
-    copy->setObjectName(QStringLiteral("actionCopyPicture"));
-    connect(copy, &QAction::triggered, this, [this] {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setPixmap(pixmap_);
-    });
-    menu.exec(globalPos);
 }
 
 }  // namespace ost

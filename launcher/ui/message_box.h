@@ -49,7 +49,6 @@ private:
     void layoutButtons(int top, int contentWidth);
     void answer(MessageButton button);
     void toggleHint();
-    void showPictureMenu(const QPoint& globalPos);
 
     MessageKind kind_;
     bool showHint_;

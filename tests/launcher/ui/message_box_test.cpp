@@ -7,6 +7,7 @@
 #include "launcher/ui/message_box.h"
 #include "launcher/ui/message_text_area.h"
 #include "launcher/ui/qt_dialogs.h"
+#include "launcher/ui/worker_bee.h"
 #include "tests/launcher/ui/modal_driver.h"
 
 #include <QBuffer>
@@ -31,6 +32,41 @@ namespace {
 MessageKind AsKind(int number) { return static_cast<MessageKind>(number); }
 
 FlatButton* Button(QDialog* box, const char* name) { return box->findChild<FlatButton*>(QString::fromLatin1(name)); }
+
+// A picture whose every pixel differs from its neighbours, so a copy that is shifted,
+// scaled or cut shows.
+QImage Pattern(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255, (x * y * 7 + 90) & 255));
+    return image;
+}
+
+QByteArray PngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Right-clicks the picture and clicks "&Copy" in the menu that pops up.
+void ChooseCopyOver(QWidget* picture)
+{
+    QVERIFY(picture);
+    QTest::mouseClick(picture, Qt::RightButton, {}, QPoint(picture->width() / 2, picture->height() / 2));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("menuImage"));
+    QAction* copy = menu->findChild<QAction*>(QStringLiteral("actionCopyPicture"));
+    QVERIFY(copy);
+    QCOMPARE(copy->text(), QStringLiteral("&Copy"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
 
 // "name=caption" of every button the box shows, in design order.
 QStringList VisibleButtons(QDialog* box)
@@ -497,27 +533,65 @@ private Q_SLOTS:
             MessageButton::Ok);
     }
 
+    void pictureCopiedFromItsMenu_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small") << QSize(30, 20);
+        QTest::newRow("one pixel") << QSize(1, 1);
+        QTest::newRow("wider than high") << QSize(200, 60);
+    }
+
+    // Right-click the box's picture, choose "&Copy" from the worker window's picture
+    // menu: the clipboard holds that picture, pixel for pixel.
     void pictureCopiedFromItsMenu()
     {
-        MessageBoxDialog box(QStringLiteral("Copy me"), QStringLiteral("Copy"), MessageKind::Ok, false,
-                             QByteArray::fromStdString(PngBytes(30, 20, Qt::green)), nullptr);
+        QFETCH(QSize, size);
+        WorkerBee worker;
+        const QImage picture = Pattern(size);
+        QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+        MessageBoxDialog box(QStringLiteral("Copy me"), QStringLiteral("Copy"), MessageKind::Ok, false, PngOf(picture),
+                             nullptr);
         box.show();
-        auto* picture = box.findChild<QLabel*>(QStringLiteral("msgPicture"));
-        QVERIFY(picture);
-        QTimer::singleShot(50, &box, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            auto* copy = menu->findChild<QAction*>(QStringLiteral("actionCopyPicture"));
-            QVERIFY(copy);
-            QCOMPARE(copy->text(), QStringLiteral("&Copy"));
-            copy->trigger();
-            menu->close();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), picture->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(picture, &event);
-        const QImage copied = QGuiApplication::clipboard()->image();
-        QCOMPARE(copied.size(), QSize(30, 20));
-        QCOMPARE(QColor(copied.pixel(10, 10)), QColor(Qt::green));
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* shown = box.findChild<QLabel*>(QStringLiteral("msgPicture"));
+        QVERIFY(shown);
+        ChooseCopyOver(shown);
+        QCOMPARE(worker.rememberedTextBox(), static_cast<QWidget*>(box.textArea()));
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(copied.size(), size);
+        QCOMPARE(copied, picture);
+    }
+
+    // Two boxes open at once: the menu copies the picture of the box it was popped on.
+    void pictureCopiedIsThatOfTheClickedBox()
+    {
+        WorkerBee worker;
+        const QImage first = Pattern(QSize(40, 30));
+        const QImage second = Pattern(QSize(40, 30)).mirrored(true, false);
+        MessageBoxDialog a(QStringLiteral("A"), QStringLiteral("A"), MessageKind::Ok, false, PngOf(first), nullptr);
+        MessageBoxDialog b(QStringLiteral("B"), QStringLiteral("B"), MessageKind::Ok, false, PngOf(second), nullptr);
+        a.show();
+        b.show();
+        ChooseCopyOver(b.findChild<QLabel*>(QStringLiteral("msgPicture")));
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), second);
+        ChooseCopyOver(a.findChild<QLabel*>(QStringLiteral("msgPicture")));
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), first);
+    }
+
+    // Closing the worker window lets go of the remembered box and picture.
+    void closingTheWorkerReleasesWhatItRemembers()
+    {
+        WorkerBee worker;
+        MessageBoxDialog box(QStringLiteral("R"), QStringLiteral("R"), MessageKind::Ok, false,
+                             PngOf(Pattern(QSize(8, 8))), nullptr);
+        box.show();
+        QTest::mouseClick(box.findChild<QLabel*>(QStringLiteral("msgPicture")), Qt::RightButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(worker.menuImage()->isVisible());
+        QVERIFY(!worker.rememberedPicture().isNull());
+        worker.close();
+        QVERIFY(!worker.menuImage()->isVisible());
+        QVERIFY(worker.rememberedPicture().isNull());
+        QCOMPARE(worker.rememberedTextBox(), nullptr);
     }
 
     void unreadablePictureIsLeftOut()
