@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 namespace ost {
 
@@ -48,6 +49,68 @@ QImage titleBand(int width, const QString& name)
     p.drawText(text.translated(2, 2), Qt::AlignVCenter | Qt::AlignLeft, name);
     p.setPen(kBodyBack.lighter(120));
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, name);
+    return img;
+}
+
+// The help window's bottom picture: a wood band like the title's, with a brass badge
+// holding a question mark in the middle, a rail running out to either side and a rivet
+// at each end.
+QImage helpFooter(int width)
+{
+    const int height = 40;
+    QImage img(width, height, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wood(0, 0, 0, height);
+    wood.setColorAt(0, kTitleBack.darker(150));
+    wood.setColorAt(0.5, kTitleBack);
+    wood.setColorAt(1, kTitleBack.darker(170));
+    p.fillRect(img.rect(), wood);
+    p.setPen(QPen(QColor(0, 0, 0, 28), 1));
+    for (int y = 5; y < height; y += 7)
+        p.drawLine(0, y, width, y + (y % 3) - 1);
+    p.setPen(QColor(255, 255, 255, 70));
+    p.drawLine(0, 0, width - 1, 0);
+    p.setPen(QColor(0, 0, 0, 140));
+    p.drawLine(0, height - 1, width - 1, height - 1);
+
+    const QColor brass(230, 190, 110);
+    const QPointF centre(width / 2.0, height / 2.0);
+    const qreal badge = 14;
+    // Rails: a bright line over a dark one, from the badge to the rivets.
+    for (int side : {-1, 1}) {
+        const qreal inner = centre.x() + side * (badge + 6);
+        const qreal outer = side < 0 ? 24.0 : width - 24.0;
+        p.setPen(QPen(QColor(0, 0, 0, 120), 3));
+        p.drawLine(QPointF(inner, centre.y() + 1), QPointF(outer, centre.y() + 1));
+        p.setPen(QPen(brass.darker(115), 2));
+        p.drawLine(QPointF(inner, centre.y()), QPointF(outer, centre.y()));
+        // Three small diamonds along each rail.
+        for (int k = 1; k <= 3; ++k) {
+            const qreal x = inner + (outer - inner) * k / 4.0;
+            QPolygonF diamond;
+            diamond << QPointF(x, centre.y() - 5) << QPointF(x + 5, centre.y()) << QPointF(x, centre.y() + 5)
+                    << QPointF(x - 5, centre.y());
+            p.setPen(QPen(QColor(60, 40, 20), 1));
+            p.setBrush(brass);
+            p.drawPolygon(diamond);
+        }
+        p.setBrush(brass.darker(130));
+        p.drawEllipse(QPointF(outer, centre.y()), 5, 5);
+        p.setBrush(QColor(255, 240, 200));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(outer - 1.5, centre.y() - 1.5), 1.5, 1.5);
+    }
+    QRadialGradient shine(centre - QPointF(4, 4), badge * 1.6);
+    shine.setColorAt(0, brass.lighter(125));
+    shine.setColorAt(1, brass.darker(150));
+    p.setPen(QPen(QColor(60, 40, 20), 2));
+    p.setBrush(shine);
+    p.drawEllipse(centre, badge, badge);
+    p.setFont(titleFont(20));
+    p.setPen(kTitleBack.darker(160));
+    p.drawText(QRectF(centre.x() - badge, centre.y() - badge, 2 * badge, 2 * badge), Qt::AlignCenter,
+               QStringLiteral("?"));
     return img;
 }
 
@@ -210,6 +273,7 @@ std::vector<WindowPicture> drawWindowPictures()
         {QStringLiteral("title_more.png"), titleBand(378, QStringLiteral("More Options"))},
         {QStringLiteral("title_boost.png"), titleBand(410, QStringLiteral("Zuvuvu Devad"))},
         {QStringLiteral("title_help.png"), titleBand(434, QStringLiteral("Help Forums"))},
+        {QStringLiteral("help_footer.png"), helpFooter(434)},
         {QStringLiteral("title_diagnostics.png"), titleBand(584, QStringLiteral("Diagnostics"))},
         {QStringLiteral("marker.png"), marker()},
         {QStringLiteral("icon.png"), icon()},

@@ -4,6 +4,8 @@
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/link_label.h"
 
+#include <algorithm>
+
 namespace ost {
 
 const std::array<HelpLink, 8> kHelpLinks = {{
@@ -20,7 +22,6 @@ const std::array<HelpLink, 8> kHelpLinks = {{
 namespace {
 
 constexpr int kWidth = 450;
-constexpr int kHeight = 392;
 
 QLabel* IntroLabel(const QString& text, QWidget* parent, int top)
 {
@@ -37,7 +38,6 @@ QLabel* IntroLabel(const QString& text, QWidget* parent, int top)
 frmHelpForums::frmHelpForums(QWidget* owner) : BorderlessDialog(owner)
 {
     setObjectName(QStringLiteral("frmHelpForums"));
-    setFixedSize(kWidth, kHeight);
     look::LoadWindowPictures();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(23, 20, 16));
@@ -80,11 +80,22 @@ frmHelpForums::frmHelpForums(QWidget* owner) : BorderlessDialog(owner)
     for (int index : {2, 3, 4})
         addLink(index);
 
+    // The bottom picture sits below the last link, the Close button below it.
+    int linksBottom = 0;
+    for (const QLabel* link : links)
+        linksBottom = std::max(linksBottom, link->geometry().bottom() + 1);
+    auto* bottom = new QLabel(this);
+    bottom->setObjectName(QStringLiteral("Image1"));
+    const QPixmap footer(QStringLiteral(":/launcher/help_footer.png"));
+    bottom->setPixmap(footer);
+    bottom->setGeometry(8, linksBottom + 14, kWidth - 16, footer.isNull() ? 40 : footer.height());
+
     auto* close = new FlatButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("btnClose1"));
     close->setColors(look::TitleText(), look::TitleBack());
-    close->setGeometry((kWidth - 100) / 2, kHeight - 8 - 25, 100, 25);
+    close->setGeometry((kWidth - 100) / 2, bottom->geometry().bottom() + 1 + 10, 100, 25);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(kWidth, close->geometry().bottom() + 1 + 8);
 
     PrepareBorderlessWindow(*this, {QStringLiteral("Help Forums"), title, closeX, close, links});
     close->setFocus();

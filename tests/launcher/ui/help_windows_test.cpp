@@ -126,6 +126,31 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    // The bottom picture shows inside the window, clear of every label and link, above
+    // the Close button.
+    void bottomPictureClearOfTheLinks()
+    {
+        frmHelpForums window(nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bottom = window.findChild<QLabel*>(QStringLiteral("Image1"));
+        QVERIFY(bottom && bottom->isVisible());
+        QVERIFY(!bottom->pixmap().isNull());
+        QCOMPARE(bottom->size(), bottom->pixmap().size());
+        QVERIFY(window.rect().contains(bottom->geometry()));
+        const QList<QLabel*> labels = window.findChildren<QLabel*>();
+        QVERIFY(labels.size() >= 11);
+        for (const QLabel* label : labels) {
+            if (label == bottom || label->objectName() == QStringLiteral("imgTitle"))
+                continue;
+            QVERIFY2(!label->geometry().intersects(bottom->geometry()), qPrintable(label->objectName()));
+            QVERIFY2(label->geometry().bottom() < bottom->y(), qPrintable(label->objectName()));
+        }
+        auto* close = window.findChild<FlatButton*>(QStringLiteral("btnClose1"));
+        QVERIFY(close->y() > bottom->geometry().bottom());
+        QVERIFY(window.rect().contains(close->geometry()));
+    }
+
     void mainWindowOpensItsWindows_data()
     {
         QTest::addColumn<QString>("button");
