@@ -19,14 +19,20 @@
 #include "launcher/launching/demo_archives.h"
 #include "launcher/ui/help_forums.h"
 #include "launcher/ui/message_box.h"
+#include "launcher/ui/message_text_area.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/more_options.h"
 #include "launcher/ui/name_maker.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
 #include "launcher/ui/window_drag.h"
+#include "launcher/ui/worker_bee.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCursor>
+#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 
 #include <cstdio>
@@ -68,6 +74,7 @@ int main(int argc, char** argv)
     run.settings.GammaStep = 12;
 
     std::unique_ptr<ost::OSTfrm> main;
+    std::unique_ptr<ost::WorkerBee> worker;
     std::unique_ptr<QWidget> window;
     if (which == "main" || which == "main-locked" || which == "main-software") {
         if (which == "main-locked")
@@ -104,6 +111,31 @@ int main(int argc, char** argv)
             QString::fromStdString(ost::UnplayableDemoNameText("x;quit.dem")),
             QString::fromLatin1(ost::kUnplayableDemoNameTitle.data(), ost::kUnplayableDemoNameTitle.size()),
             ost::MessageKind::EndSession, false, QByteArray(), nullptr);
+    } else if (which == "picture-menu") {
+        // A box with a picture and the worker window's picture menu popped over it.
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(QColor(40, 60, 90));
+        {
+            QPainter p(&picture);
+            p.setPen(QColor(230, 190, 110));
+            p.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+            p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("shot0042"));
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        worker = std::make_unique<ost::WorkerBee>();
+        auto box = std::make_unique<ost::MessageBoxDialog>(QStringLiteral("The last screenshot taken."),
+                                                           QStringLiteral("Screenshot"), ost::MessageKind::Ok, false,
+                                                           png, nullptr);
+        auto* boxPtr = box.get();
+        QTimer::singleShot(150, boxPtr, [boxPtr, picture, &worker] {
+            auto* shown = boxPtr->findChild<QLabel*>(QStringLiteral("msgPicture"));
+            QCursor::setPos(shown->mapToGlobal(shown->rect().center()));
+            worker->PopImageMenu(boxPtr->textArea(), picture);
+        });
+        window = std::move(box);
     } else {
         std::fprintf(stderr, "launcher_window_gallery: unknown window %s\n", which.c_str());
         return 2;
