@@ -21,6 +21,22 @@ namespace {
 
 bool usable(std::string_view path) { return !path.empty() && path.find('\0') == std::string_view::npos; }
 
+// Reads fd to its end in pieces of up to 64 KiB, handing each to take(piece), which
+// returns false to stop early. 0 at the end or when take stopped, else a read's errno.
+template <class Take> int readPieces(int fd, Take take)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0 || !take(std::string_view(buffer, static_cast<std::size_t>(n))))
+            return 0;
+    }
+}
+
 bool statResolved(std::string_view path, struct stat& st)
 {
     if (!usable(path))
@@ -55,22 +71,13 @@ int copyOpenFile(int sourceFd, const struct stat& sourceStat, const std::string&
     if (out < 0)
         return errno;
 
-    int error = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = read(sourceFd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        error = writeAllToFd(out, std::string_view(buffer, static_cast<std::size_t>(n)));
-        if (error)
-            break;
-    }
+    int writeError = 0;
+    int error = readPieces(sourceFd, [&](std::string_view piece) {
+        writeError = writeAllToFd(out, piece);
+        return writeError == 0;
+    });
+    if (!error)
+        error = writeError;
     if (!error && fchmod(out, sourceStat.st_mode & 0777) != 0)
         error = errno;
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
@@ -304,26 +311,17 @@ bool readFileInPieces(std::string_view path, std::size_t maxBytes,
     struct stat st;
     if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
         !(S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
-        char buffer[1 << 16];
         std::size_t total = 0;
-        ok = true;
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += static_cast<std::size_t>(n);
-            if (total > maxBytes) {
-                ok = false;
-                break;
-            }
-            consume(std::string_view(buffer, static_cast<std::size_t>(n)));
-        }
+        bool tooLarge = false;
+        ok = readPieces(fd,
+                        [&](std::string_view piece) {
+                            total += piece.size();
+                            tooLarge = total > maxBytes;
+                            if (!tooLarge)
+                                consume(piece);
+                            return !tooLarge;
+                        }) == 0 &&
+             !tooLarge;
     }
     close(fd);
     return ok;
@@ -407,25 +405,14 @@ std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)
         std::string data;
         if (S_ISREG(st.st_mode))
             data.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[1 << 16];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-                ok = false;
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (ok)
+        bool tooLarge = false;
+        const int error = readPieces(fd, [&](std::string_view piece) {
+            tooLarge = data.size() + piece.size() > maxBytes;
+            if (!tooLarge)
+                data.append(piece);
+            return !tooLarge;
+        });
+        if (error == 0 && !tooLarge)
             result = std::move(data);
     }
     close(fd);
@@ -455,25 +442,19 @@ std::optional<std::string> readRegularFile(std::string_view path, std::size_t ma
     } else {
         std::string data;
         data.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                reason = std::strerror(errno);
-                break;
-            }
-            if (n == 0) {
-                result = std::move(data);
-                break;
-            }
-            if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-                reason = "larger than " + std::to_string(maxBytes) + " bytes";
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
-        }
+        bool tooLarge = false;
+        const int error = readPieces(fd, [&](std::string_view piece) {
+            tooLarge = data.size() + piece.size() > maxBytes;
+            if (!tooLarge)
+                data.append(piece);
+            return !tooLarge;
+        });
+        if (error != 0)
+            reason = std::strerror(error);
+        else if (tooLarge)
+            reason = "larger than " + std::to_string(maxBytes) + " bytes";
+        else
+            result = std::move(data);
     }
     close(fd);
     return result;
