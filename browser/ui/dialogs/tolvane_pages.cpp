@@ -700,20 +700,17 @@ void reread(TolvaneClient& c, std::uint32_t address, std::uint16_t port, bool& o
 
 }  // namespace
 
-void CServerLaunchPg::startServer()
+void CServerLaunchPg::actOnPort(std::uint16_t port, std::function<bool(TolvaneClient&, std::uint32_t)> request,
+                                std::int32_t errorAlsoRereads)
 {
-    const std::uint16_t port = typedPort();
-    if (port == 0)
-        return;
     const std::uint32_t address = sheet_.address();
-    const std::string line = commandLine_->text().toStdString();
     sheet_.run<Action>(
-        [address, port, line](TolvaneClient& c) {
+        [address, port, request = std::move(request), errorAlsoRereads](TolvaneClient& c) {
             Action a;
-            a.ok = c.StartServer(address, line, kStartParameter, port);
+            a.ok = request(c, address);
             a.error = errorOf(c);
             a.refusal = c.lastRefusal();
-            if (a.ok || a.error == kErrAlreadyRunning)
+            if (a.ok || (errorAlsoRereads != 0 && a.error == errorAlsoRereads))
                 reread(c, address, port, a.reread, a.row);
             return a;
         },
@@ -724,27 +721,27 @@ void CServerLaunchPg::startServer()
         });
 }
 
+void CServerLaunchPg::startServer()
+{
+    const std::uint16_t port = typedPort();
+    if (port == 0)
+        return;
+    const std::string line = commandLine_->text().toStdString();
+    // A server that was already running counts as started: its row is read all the same.
+    actOnPort(
+        port,
+        [line, port](TolvaneClient& c, std::uint32_t address) {
+            return c.StartServer(address, line, kStartParameter, port);
+        },
+        kErrAlreadyRunning);
+}
+
 void CServerLaunchPg::stopServer()
 {
     const std::uint16_t port = typedPort();
     if (port == 0 || sheet_.busy() || !sheet_.askFirst(QStringLiteral("Stop the game server on port %1?").arg(port)))
         return;
-    const std::uint32_t address = sheet_.address();
-    sheet_.run<Action>(
-        [address, port](TolvaneClient& c) {
-            Action a;
-            a.ok = c.StopServer(address, port);
-            a.error = errorOf(c);
-            a.refusal = c.lastRefusal();
-            if (a.ok)
-                reread(c, address, port, a.reread, a.row);
-            return a;
-        },
-        [this](Action& a) {
-            if (!a.ok)
-                sheet_.showError(a.error, a.refusal);
-            takeRow(a);
-        });
+    actOnPort(port, [port](TolvaneClient& c, std::uint32_t address) { return c.StopServer(address, port); });
 }
 
 void CServerLaunchPg::sendSettings()
@@ -759,23 +756,10 @@ void CServerLaunchPg::sendSettings()
     record.dailyStartSeconds = parseAgentClock(startTime_->text().toStdString());
     record.dailyStop = stopAt_->isChecked();
     record.dailyStopSeconds = parseAgentClock(stopTime_->text().toStdString());
-    const std::uint32_t address = sheet_.address();
-    sheet_.run<Action>(
-        [address, port, record](TolvaneClient& c) {
-            Action a;
-            LaunchSettingsReply stored;
-            a.ok = c.LaunchSettings(address, port, &record, stored);
-            a.error = errorOf(c);
-            a.refusal = c.lastRefusal();
-            if (a.ok)
-                reread(c, address, port, a.reread, a.row);
-            return a;
-        },
-        [this](Action& a) {
-            if (!a.ok)
-                sheet_.showError(a.error, a.refusal);
-            takeRow(a);
-        });
+    actOnPort(port, [port, record](TolvaneClient& c, std::uint32_t address) {
+        LaunchSettingsReply stored;
+        return c.LaunchSettings(address, port, &record, stored);
+    });
 }
 
 void CServerLaunchPg::removePort()

@@ -110,7 +110,6 @@ private:
         std::int32_t error = 0;
         std::string refusal;
         bool reread = false;
-        std::int32_t rereadError = 0;
         LaunchSettingsReply row;
     };
     void fill(std::function<void()> then = {});
@@ -125,6 +124,10 @@ private:
     void markModified();
     void timeLeft(QLineEdit* edit);
     void takeRow(const Action& a);
+    // Runs request for the port off the interface thread, then reads the port's row again
+    // when it succeeded (or failed with errorAlsoRereads) and shows the row or the error.
+    void actOnPort(std::uint16_t port, std::function<bool(TolvaneClient&, std::uint32_t address)> request,
+                   std::int32_t errorAlsoRereads = 0);
     void startServer();
     void stopServer();
     void sendSettings();

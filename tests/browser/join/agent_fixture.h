@@ -5,42 +5,10 @@
 #include "browser/join/tolvane_client.h"
 #include "browser/net/udp_engine.h"
 #include "platform/udp.h"
+#include "tests/browser/join/agent_config.h"
 #include "tests/peers/agent/test_agent.h"
 
 namespace pellix::test {
-
-inline peers::AgentConfig standardAgentConfig()
-{
-    peers::AgentConfig c;
-    c.credentialKey = kDefaultCredentialKey;
-    c.users = {
-        {"admin", "adminpw", 0xFFFFFFFF, {}},
-        {"bob", "bobpw", 0x204, {27500, 27501}},
-        {"viewer", "look", 0x040, {26000}},
-    };
-    peers::AgentGamePort quake;
-    quake.port = 26000;
-    quake.running = true;
-    quake.commandLine = "quake.exe -dedicated 16";
-    peers::AgentGamePort qw;
-    qw.port = 27500;
-    qw.commandLine = "qwsv.exe";
-    qw.dailyStart = true;
-    qw.dailyStartSeconds = 6 * 3600;
-    c.ports = {quake, qw};
-    c.console = {"]status\n", "map: e1m1\n", "players: 3\n", "Bob entered the game\n", "Bob: hi\n\n"};
-    c.totalMemory = 512u << 20;
-    c.availableMemory = 128u << 20;
-    c.processorLoad = {12, 101};
-    c.physicalMemory = 512u << 20;
-    c.processorCount = 2;
-    c.speedMhz = 1400;
-    c.featureFlags = 1u << 23;
-    c.signature = 0x6A3;
-    c.vendor = "AuthenticAMD";
-    c.systemText = "FRAGHOST\nAMD Athlon(tm) Processor";
-    return c;
-}
 
 class AgentFixture : public ::testing::Test {
 protected:

@@ -25,6 +25,7 @@
 #include "browser/ui/dialogs/tolvane_pages.h"
 #include "browser/ui/dialogs/tolvane_sheet.h"
 #include "platform/udp.h"
+#include "tests/browser/join/agent_config.h"
 #include "tests/browser/ui/dialogs/dialog_driving.h"
 #include "tests/peers/agent/test_agent.h"
 
@@ -35,39 +36,6 @@ using namespace dialog_driving;
 namespace {
 
 const std::uint32_t kLoopback = platform::ipv4(127, 0, 0, 1);
-
-peers::AgentConfig agentConfig()
-{
-    peers::AgentConfig c;
-    c.credentialKey = kDefaultCredentialKey;
-    c.users = {
-        {"admin", "adminpw", 0xFFFFFFFF, {}},
-        {"bob", "bobpw", 0x204, {27500, 27501}},
-        {"viewer", "look", 0x040, {26000}},
-    };
-    peers::AgentGamePort quake;
-    quake.port = 26000;
-    quake.running = true;
-    quake.commandLine = "quake.exe -dedicated 16";
-    peers::AgentGamePort qw;
-    qw.port = 27500;
-    qw.commandLine = "qwsv.exe";
-    qw.dailyStart = true;
-    qw.dailyStartSeconds = 6 * 3600;
-    c.ports = {quake, qw};
-    c.console = {"]status\n", "map: e1m1\n", "players: 3\n", "Bob entered the game\n", "Bob: hi\n\n"};
-    c.totalMemory = 512u << 20;
-    c.availableMemory = 128u << 20;
-    c.processorLoad = {12, 101};
-    c.physicalMemory = 512u << 20;
-    c.processorCount = 2;
-    c.speedMhz = 1400;
-    c.featureFlags = 1u << 23;
-    c.signature = 0x6A3;
-    c.vendor = "AuthenticAMD";
-    c.systemText = "FRAGHOST\nAMD Athlon(tm) Processor";
-    return c;
-}
 
 // Answers every message box that comes up: questions with `answer`, the rest with OK;
 // notes captions and texts.
@@ -172,7 +140,7 @@ class TolvaneSheetTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        agent = std::make_unique<peers::TestAgent>(agentConfig());
+        agent = std::make_unique<peers::TestAgent>(test::standardAgentConfig());
         QVERIFY(agent->start());
         added.clear();
         watch = std::make_unique<BoxWatch>();
