@@ -28,21 +28,6 @@ using namespace uitest;
 
 namespace {
 
-// Acts on the next modal window once it is up (a flow's dialog or box).
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
-
 // Closes every message box that comes up while it lives and keeps their texts: a box
 // nobody expects would otherwise hold the test in its own loop.
 class BoxCloser {

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -142,6 +144,21 @@ inline QMenu* clickMenuItem(QMenu* menu, QAction* item)
     if (sub && !QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000))
         return nullptr;
     return sub;
+}
+
+// Runs act on the next modal widget (a flow's dialog or a box) once it is up.
+inline void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
 }
 
 }  // namespace uitest

@@ -89,25 +89,6 @@ private Q_SLOTS:
     void openingListsTheFirstGroup();
 };
 
-namespace {
-
-// Runs act on the modal widget (a dialog or box) once it is up.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
-
-}  // namespace
-
 void FrameTest::windowPosNeedsAllTenNumbers_data()
 {
     QTest::addColumn<QString>("stored");
