@@ -19,6 +19,7 @@
 
 #include "browser/model/default_sources.h"
 #include "browser/model/ipv4.h"
+#include "browser/ui/dialogs/sheet_layout.h"
 
 namespace pellix::dialogs {
 namespace {
@@ -561,12 +562,7 @@ GeneralSettingsSheet::GeneralSettingsSheet(BrowserState& state, QWidget* parent)
     tabs_->addTab(filter_, QStringLiteral("Filters"));
     tabs_->addTab(server_, QStringLiteral("Refresh"));
     tabs_->addTab(masters_, QStringLiteral("QW Masters"));
-    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* box = new QVBoxLayout(this);
-    box->addWidget(tabs_);
-    box->addWidget(buttons_);
+    buttons_ = layOutSheet(this, tabs_);
 
     launch_->load();
     pref_->load(state.settings);

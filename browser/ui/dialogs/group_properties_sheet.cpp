@@ -13,6 +13,7 @@
 #include "browser/model/game_kind.h"
 #include "browser/model/game_table.h"
 #include "browser/model/group_sources.h"
+#include "browser/ui/dialogs/sheet_layout.h"
 
 namespace pellix::dialogs {
 namespace {
@@ -128,12 +129,7 @@ GroupPropertiesSheet::GroupPropertiesSheet(const GroupSourcesEdit& group,
         tabs_->addTab(page, QString::fromLatin1(game.displayName));
     }
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* box = new QVBoxLayout(this);
-    box->addWidget(tabs_);
-    box->addWidget(buttons);
+    layOutSheet(this, tabs_);
     resize(500, 440);
 }
 

@@ -22,6 +22,7 @@
 #include "browser/model/pcx_reader.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
+#include "browser/ui/dialogs/sheet_layout.h"
 
 namespace pellix::dialogs {
 namespace {
@@ -439,12 +440,7 @@ PlayerProfilesSheet::PlayerProfilesSheet(const std::array<GameSettings, 4>& game
         const auto index = static_cast<std::size_t>(&game - gameTable().data());
         tabs_->addTab(new CPgPlayer(game, games[index], load(game), tabs_), QString::fromLatin1(page.caption));
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* box = new QVBoxLayout(this);
-    box->addWidget(tabs_);
-    box->addWidget(buttons);
+    layOutSheet(this, tabs_);
     resize(520, 600);
 }
 

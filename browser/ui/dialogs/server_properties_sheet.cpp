@@ -21,6 +21,7 @@
 #include "browser/ui/dialogs/background_call.h"
 #include "platform/resolve.h"
 #include "platform/shell.h"
+#include "browser/ui/dialogs/sheet_layout.h"
 
 namespace pellix::dialogs {
 namespace {
@@ -235,7 +236,7 @@ ServerPropertiesSheet::ServerPropertiesSheet(const ServerSnapshot& server, const
     settings_ = new CPgSrvPX(server, gameFolders, tabs_);
     settings_->load(prefs);
     tabs_->addTab(settings_, QStringLiteral("Pellix Settings"));
-    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    buttons_ = layOutSheet(this, tabs_, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
     QPushButton* applyButton = buttons_->button(QDialogButtonBox::Apply);
     applyButton->setEnabled(false);
     connect(settings_, &CPgSrvPX::changed, applyButton, [applyButton] { applyButton->setEnabled(true); });
@@ -243,11 +244,6 @@ ServerPropertiesSheet::ServerPropertiesSheet(const ServerSnapshot& server, const
         apply();
         applyButton->setEnabled(false);
     });
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* box = new QVBoxLayout(this);
-    box->addWidget(tabs_);
-    box->addWidget(buttons_);
     resize(480, 480);
 }
 
