@@ -299,53 +299,56 @@ int renameFile(std::string_view from, std::string_view to)
     return error;
 }
 
+namespace {
+
+// A descriptor for reading path, with st describing it; -1 when the path cannot be
+// opened, names a folder, or is a regular file larger than maxBytes.
+int openForReading(std::string_view path, std::size_t maxBytes, struct stat& st)
+{
+    int fd;
+    if (!usable(path) || openOrError(resolvePath(path), O_RDONLY, fd))
+        return -1;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool readFileInPieces(std::string_view path, std::size_t maxBytes,
                       const std::function<void(std::string_view piece)>& consume)
 {
-    if (!usable(path))
-        return false;
-    int fd;
-    if (openOrError(resolvePath(path), O_RDONLY, fd))
-        return false;
-    bool ok = false;
     struct stat st;
-    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
-        !(S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
-        std::size_t total = 0;
-        bool tooLarge = false;
-        ok = readPieces(fd,
-                        [&](std::string_view piece) {
-                            total += piece.size();
-                            tooLarge = total > maxBytes;
-                            if (!tooLarge)
-                                consume(piece);
-                            return !tooLarge;
-                        }) == 0 &&
-             !tooLarge;
-    }
+    const int fd = openForReading(path, maxBytes, st);
+    if (fd < 0)
+        return false;
+    std::size_t total = 0;
+    bool tooLarge = false;
+    const bool ok = readPieces(fd,
+                               [&](std::string_view piece) {
+                                   total += piece.size();
+                                   tooLarge = total > maxBytes;
+                                   if (!tooLarge)
+                                       consume(piece);
+                                   return !tooLarge;
+                               }) == 0 &&
+                    !tooLarge;
     close(fd);
     return ok;
 }
 
 bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<void(std::string_view bytes)>& consume)
 {
-    if (!usable(path))
-        return false;
-    int fd;
-    if (openOrError(resolvePath(path), O_RDONLY, fd))
-        return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
+    const int fd = openForReading(path, maxBytes, st);
+    if (fd < 0)
         return false;
-    }
     if (!S_ISREG(st.st_mode) || st.st_size == 0) {
         close(fd);
         return readFileInPieces(path, maxBytes, consume);
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        close(fd);
-        return false;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -359,64 +362,50 @@ bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<v
 
 std::optional<std::string> readFileRange(std::string_view path, std::uint64_t offset, std::size_t length)
 {
-    if (!usable(path))
-        return std::nullopt;
-    int fd;
-    if (openOrError(resolvePath(path), O_RDONLY, fd))
-        return std::nullopt;
-    std::optional<std::string> result;
     struct stat st;
-    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        std::string data(length, '\0');
-        std::size_t got = 0;
-        bool ok = true;
-        while (got < length) {
-            const ssize_t n = pread(fd, data.data() + got, length - got, static_cast<off_t>(offset + got));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
+    const int fd = openForReading(path, SIZE_MAX, st);
+    if (fd < 0)
+        return std::nullopt;
+    std::string data(length, '\0');
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < length) {
+        const ssize_t n = pread(fd, data.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
         }
-        if (ok) {
-            data.resize(got);
-            result = std::move(data);
-        }
+        got += static_cast<std::size_t>(n);
     }
     close(fd);
-    return result;
+    if (!ok)
+        return std::nullopt;
+    data.resize(got);
+    return data;
 }
 
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)
 {
-    if (!usable(path))
-        return std::nullopt;
-    int fd;
-    if (openOrError(resolvePath(path), O_RDONLY, fd))
-        return std::nullopt;
-    std::optional<std::string> result;
     struct stat st;
-    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
-        !(S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
-        std::string data;
-        if (S_ISREG(st.st_mode))
-            data.reserve(static_cast<std::size_t>(st.st_size));
-        bool tooLarge = false;
-        const int error = readPieces(fd, [&](std::string_view piece) {
-            tooLarge = data.size() + piece.size() > maxBytes;
-            if (!tooLarge)
-                data.append(piece);
-            return !tooLarge;
-        });
-        if (error == 0 && !tooLarge)
-            result = std::move(data);
-    }
+    const int fd = openForReading(path, maxBytes, st);
+    if (fd < 0)
+        return std::nullopt;
+    std::string data;
+    if (S_ISREG(st.st_mode))
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    bool tooLarge = false;
+    const int error = readPieces(fd, [&](std::string_view piece) {
+        tooLarge = data.size() + piece.size() > maxBytes;
+        if (!tooLarge)
+            data.append(piece);
+        return !tooLarge;
+    });
     close(fd);
-    return result;
+    if (error != 0 || tooLarge)
+        return std::nullopt;
+    return data;
 }
 
 std::optional<std::string> readRegularFile(std::string_view path, std::size_t maxBytes, std::string& reason)
