@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "launcher/core/dialogs.h"
+#include "launcher/launching/image_library.h"
 
 namespace ost {
 
@@ -274,6 +275,8 @@ FIBITMAP* ComposeDibOnCanvas(Dialogs& dialogs, FIBITMAP* source, int canvasWidth
 std::optional<RgbPicture> ComposeOnCanvas(Dialogs& dialogs, const RgbPicture& source, int canvasWidth, int canvasHeight,
                                           std::uint32_t fillColour, int position, int x, int y, int bitsPerPixel)
 {
+    if (!ImageLibraryLoaded())
+        return std::nullopt;  // quietly: the caller tells the player (ImageLibraryReady)
     FIBITMAP* tracked = DibFromPicture(dialogs, source);
     if (!tracked) {
         TrackDib(dialogs, nullptr);  // "Empty dib": the picture could not be taken in

@@ -84,7 +84,8 @@ CanvasPoint CanvasPastePoint(int position, int canvasWidth, int canvasHeight, in
 FIBITMAP* ComposeDibOnCanvas(Dialogs& dialogs, FIBITMAP* source, int canvasWidth, int canvasHeight,
                              std::uint32_t fillColour, int position, int x, int y, int bitsPerPixel);
 
-// The same over plain pictures: the result has bitsPerPixel.
+// The same over plain pictures: the result has bitsPerPixel. nullopt without a message
+// when the image library is not loaded.
 std::optional<RgbPicture> ComposeOnCanvas(Dialogs& dialogs, const RgbPicture& source, int canvasWidth, int canvasHeight,
                                           std::uint32_t fillColour, int position, int x, int y, int bitsPerPixel);
 

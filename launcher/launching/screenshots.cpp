@@ -9,6 +9,7 @@
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
 #include "launcher/core/runlog.h"
+#include "launcher/launching/image_library.h"
 #include "launcher/launching/images.h"
 #include "platform/fs.h"
 
@@ -83,6 +84,13 @@ void ConvertScreenshots(Dialogs& dialogs)
     const std::size_t count = shots.size();
     dialogs.waitUp(WaitText(count));
     WriteLog("JPG: Starting ... " + std::to_string(count) + " PCX/TGA screenshots");
+    // Without the image library nothing is converted and nothing is deleted.
+    if (count > 0 && !ImageLibraryLoaded()) {
+        dialogs.waitDown();  // before the box that tells the player
+        ImageLibraryReady(dialogs, "JPG",
+                          "the " + std::to_string(count) + " TGA/PCX screenshots in " + id1 + " were left as they are");
+        return;
+    }
     int counter = 0;
     std::size_t done = 0;
     for (const auto& shot : shots) {

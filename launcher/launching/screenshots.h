@@ -21,6 +21,8 @@ bool SaveScreenshotAsJpeg(Dialogs& dialogs, std::string_view source, std::string
 
 // The start-up pass over id1, behind the wait box and in the run log. A file that
 // cannot be converted is kept, and the "Error saving file" box names the failure.
+// Without the image library every screenshot is kept as it is; the run log says why and
+// the player is told once (ImageLibraryReady).
 void ConvertScreenshots(Dialogs& dialogs);
 
 }  // namespace ost

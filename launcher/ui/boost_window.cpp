@@ -8,6 +8,7 @@
 #include "launcher/core/runlog.h"
 #include "launcher/core/settings.h"
 #include "launcher/core/text.h"
+#include "launcher/launching/image_library.h"
 #include "launcher/launching/images.h"
 #include "launcher/ui/box_text.h"
 #include "launcher/ui/flat_button.h"
@@ -182,7 +183,8 @@ void frmBoost::drawName()
     *nameHolder_ = NameMakerImageMake(std::string(context_.settings.PlayerName.view()));
     QImage canvas(320, 24, QImage::Format_RGB888);
     canvas.fill(Qt::black);
-    if (!nameHolder_->isNull()) {
+    if (!nameHolder_->isNull() &&
+        ImageLibraryReady(context_.dialogs, "Name preview", "the player name preview stays empty")) {
         const auto composed = ComposeOnCanvas(context_.dialogs, ToRgb(*nameHolder_), 320, 24, 0, 9, 6, 3, 24);
         if (composed)
             canvas = FromRgb(*composed);
