@@ -2,6 +2,7 @@
 
 #include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
+#include "launcher/core/file_listing.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
@@ -157,35 +158,47 @@ DemoListing ReadDemoListing(std::string_view text)
     return listing;
 }
 
+namespace {
+
+// The archive a demo of id1 is packed into.
+std::string DemoArchiveFor(const std::string& demoName)
+{
+    return DzDemosFolder(StripExtension(demoName, false) + ".dz");
+}
+
+}  // namespace
+
 void ConvertDemos(Dialogs& dialogs)
 {
     WriteLog("Converting demos ...");
-    struct Queued {
-        std::string demo;      // in id1
-        std::string archive;   // in dzdemos
-        std::string fileName;  // as on disk, for dzip
-        bool packed = false;
-    };
-    std::vector<Queued> queue;
-    for (const auto& entry : platform::listFolder(Id1Folder(""), "*.dem")) {
-        const std::string demo = Id1Folder(entry.name);
-        const std::string archive = DzDemosFolder(StripExtension(entry.name, false) + ".dz");
-        if (!IsStampCurrent(demo, archive, DzToolFolder("")))
-            queue.push_back({demo, archive, entry.name});
+    // The demos to pack, by their names as on disk, in name order. Names that differ only
+    // in case share one archive and one stamp: only the first of them is looked at, or
+    // the two would take turns overwriting the archive on every start.
+    TextList ownQueue;
+    TextList& queue = SuppliedDemoQueue() ? *SuppliedDemoQueue() : ownQueue;
+    queue.Clear();
+    TextList seen;
+    for (const auto& name : ListFiles(Id1Folder(""), "*.dem").value_or(std::vector<std::string>{})) {
+        if (seen.HoldsIgnoringCase(name))
+            continue;
+        seen.AddItem(name);
+        if (!IsStampCurrent(Id1Folder(name), DemoArchiveFor(name), DzToolFolder("")))
+            queue.AddItem(name);
     }
 
-    dialogs.waitUp("Converting " + std::to_string(queue.size()) + " demos to .dz");
-    for (auto& item : queue) {
+    dialogs.waitUp("Converting " + std::to_string(queue.ListCount()) + " demos to .dz");
+    std::vector<bool> packed;
+    for (const auto& name : queue.Items()) {
         // "./" keeps a name that begins with "-" from reading as an option; dzip stores
         // the bare name.
-        item.packed = RunDzip(dialogs, {"./" + item.fileName, "-o", platform::resolvePath(item.archive)}, Id1Folder(""),
-                              kNoOutput);
+        packed.push_back(RunDzip(dialogs, {"./" + name, "-o", platform::resolvePath(DemoArchiveFor(name))},
+                                 Id1Folder(""), kNoOutput));
     }
     // A demo whose archive was not made gets no stamp and is queued again next time; so
     // does one whose packing failed and left an earlier start's archive as it was.
-    for (const auto& item : queue)
-        if (item.packed)
-            WriteStamp(item.demo, item.archive, DzToolFolder(""));
+    for (std::size_t i = 0; i < packed.size(); ++i)
+        if (packed[i])
+            WriteStamp(Id1Folder(queue.List(i)), DemoArchiveFor(queue.List(i)), DzToolFolder(""));
     dialogs.waitDown();
 }
 

@@ -1,5 +1,6 @@
 #include "launcher/launching/lists.h"
 
+#include "launcher/core/file_listing.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
@@ -45,15 +46,15 @@ void WriteList(const std::string& folder, std::string_view pattern, std::string_
                const std::string& script)
 {
     // A folder that is missing or cannot be read is skipped, not taken for an empty one.
-    const auto entries = platform::tryListFolder(folder, pattern);
-    if (!entries)
+    const auto listed = ListFiles(folder, pattern);
+    if (!listed)
         return;
     std::vector<std::string> names;
     // Each name is written inside an echo command the engine runs: a name that could end
     // that command or start another (a quote, ";", a line break) is left out.
-    for (const auto& entry : *entries)
-        if (IsConsoleSafeName(entry.name))
-            names.push_back(entry.name);
+    for (const auto& name : *listed)
+        if (IsConsoleSafeName(name))
+            names.push_back(name);
     StringToFile(ListScript(heading, noun, names), script);
 }
 

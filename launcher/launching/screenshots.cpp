@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "launcher/core/dialogs.h"
+#include "launcher/core/file_listing.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
@@ -76,7 +77,7 @@ void ConvertScreenshots(Dialogs& dialogs)
 {
     WriteLog("Converting screenshots to JPG ...");
     const std::string id1 = Id1Folder("");
-    const auto listed = platform::tryListFolder(id1, kScreenshotPatterns);
+    const auto listed = ListFiles(id1, kScreenshotPatterns);
     if (!listed)
         return;  // missing or unreadable: nothing more is shown or logged
     const auto& shots = *listed;
@@ -94,7 +95,7 @@ void ConvertScreenshots(Dialogs& dialogs)
     int counter = 0;
     std::size_t done = 0;
     for (const auto& shot : shots) {
-        const std::string source = LowerText(id1 + shot.name);
+        const std::string source = LowerText(id1 + shot);
         const std::string target = NextJpgName(counter);
         WriteLog("JPG: " + source + " to " + target);
         if (SaveScreenshotAsJpeg(dialogs, source, target)) {

@@ -2,6 +2,7 @@
 
 #include "launcher/core/context.h"
 #include "launcher/core/dialogs.h"
+#include "launcher/core/file_listing.h"
 #include "launcher/core/fileops.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/help_texts.h"
@@ -329,15 +330,15 @@ void OSTfrm::listDemos()
 {
     demoList_->setDataString(QString());
     demoNames_.clear();
-    const auto demos = platform::tryListFolder(Id1Folder(""), "*.dem");
+    const auto demos = ListFiles(Id1Folder(""), "*.dem");
     QStringList names;
     if (demos)
         for (const auto& demo : *demos) {
             // The list is joined with commas: a name holding one would split into two rows.
-            if (demo.name.find(',') != std::string::npos)
+            if (demo.find(',') != std::string::npos)
                 continue;
-            demoNames_.push_back(demo.name);
-            names << ToDisplayText(demo.name);
+            demoNames_.push_back(demo);
+            names << ToDisplayText(demo);
         }
     if (!names.isEmpty()) {
         demoList_->setDataString(names.join(u','));

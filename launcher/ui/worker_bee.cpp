@@ -17,11 +17,22 @@ WorkerBee* loaded = nullptr;
 
 }  // namespace
 
-void FileList::Refresh()
+bool FileList::Refresh()
+{
+    auto listed = ListFilesDirectly(path_, pattern_);
+    names_ = listed ? std::move(*listed) : std::vector<std::string>{};
+    return listed.has_value();
+}
+
+bool FolderList::Refresh()
 {
     names_.clear();
-    for (const auto& entry : platform::listFolder(path_, pattern_, platform::ListKind::Files))
+    const auto listed = platform::tryListFolder(path_, "*", platform::ListKind::Folders);
+    if (!listed)
+        return false;
+    for (const auto& entry : *listed)
         names_.push_back(entry.name);
+    return true;
 }
 
 WorkerBee::WorkerBee(QWidget* parent) : QWidget(parent)
@@ -34,6 +45,8 @@ WorkerBee::WorkerBee(QWidget* parent) : QWidget(parent)
     copy->setObjectName(QStringLiteral("actionCopyPicture"));
     connect(copy, &QAction::triggered, this, &WorkerBee::copyPicture);
     loaded = this;
+    UseFileListing(this);
+    UseDemoQueue(&List1);
 }
 
 WorkerBee::~WorkerBee()
@@ -41,11 +54,27 @@ WorkerBee::~WorkerBee()
     release();
     if (loaded == this)
         loaded = nullptr;
+    // The routines list directly again, unless a later worker took the lists over.
+    FileListing* self = this;
+    if (FileListing* current = UseFileListing(nullptr); current != self)
+        UseFileListing(current);
+    if (TextList* current = UseDemoQueue(nullptr); current != &List1)
+        UseDemoQueue(current);
 }
 
 bool WorkerBee::AmLoaded() { return loaded != nullptr; }
 
 WorkerBee* WorkerBee::Loaded() { return loaded; }
+
+std::optional<std::vector<std::string>> WorkerBee::ListFiles(std::string_view folder, std::string_view patterns)
+{
+    const std::lock_guard lock(listing_);
+    File1.SetPath(std::string(folder));
+    File1.SetPattern(std::string(patterns));
+    if (!File1.Refresh())
+        return std::nullopt;
+    return File1.Names();
+}
 
 void WorkerBee::PopImageMenu(QWidget* textBox, const QImage& picture)
 {

@@ -1,14 +1,22 @@
 #pragma once
 // WorkerBee: the launcher's hidden worker window, loaded first thing at start-up and kept
-// for the whole run. It holds what the other windows borrow: two file lists, three
-// picture boxes (Picture3 keeps the drawn player name for the Zuvuvu Devad preview) and
-// the picture menu of the message box.
+// for the whole run. It holds what the other windows and the routines borrow: two file
+// lists (File1 is the one every folder listing of the routines goes through while the
+// window is loaded), three text lists (List1 is the queue of demos to pack), a folder
+// list, three picture boxes (Picture3 keeps the drawn player name for the Zuvuvu Devad
+// preview) and the picture menu of the message box. Its lists are used on the interface
+// thread.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "launcher/core/file_listing.h"
 
 class QAction;
 class QMenu;
@@ -23,8 +31,8 @@ public:
     void SetPattern(std::string patterns) { pattern_ = std::move(patterns); }
     const std::string& Path() const { return path_; }
     const std::string& Pattern() const { return pattern_; }
-    // Lists the folder again; a folder that cannot be read gives an empty list.
-    void Refresh();
+    // Lists the folder again; false, with an empty list, when it cannot be read.
+    bool Refresh();
     const std::vector<std::string>& Names() const { return names_; }
 
 private:
@@ -33,7 +41,22 @@ private:
     std::vector<std::string> names_;
 };
 
-class WorkerBee : public QWidget {
+// A folder list: the folders inside a folder (hidden ones too, never "." or ".."), in
+// name order.
+class FolderList {
+public:
+    void SetPath(std::string folder) { path_ = std::move(folder); }
+    const std::string& Path() const { return path_; }
+    // Lists the folder again; false, with an empty list, when it cannot be read.
+    bool Refresh();
+    const std::vector<std::string>& Names() const { return names_; }
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
+};
+
+class WorkerBee : public QWidget, private FileListing {
     Q_OBJECT
 public:
     explicit WorkerBee(QWidget* parent = nullptr);
@@ -55,6 +78,10 @@ public:
 
     FileList File1;
     FileList File2;
+    TextList List1;
+    TextList List2;
+    TextList List3;
+    FolderList Dir1;
     QImage Picture1;
     QImage Picture2;
     QImage Picture3;
@@ -63,12 +90,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The routines' listings: File1 set to folder and patterns, refreshed and read.
+    std::optional<std::vector<std::string>> ListFiles(std::string_view folder, std::string_view patterns) override;
     void copyPicture();
     void release();
 
     QMenu* menuImage_ = nullptr;
     QPointer<QWidget> textBox_;
     QImage picture_;
+    std::mutex listing_;
 };
 
 }  // namespace ost

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "launcher/core/file_listing.h"
 #include "launcher/core/folders.h"
 #include "launcher/launching/demo_archives.h"
 #include "launcher/launching/demo_command.h"
@@ -238,6 +240,42 @@ TEST_F(DemoArchives, WithoutDzipNothingIsStampedAndTheDemoWaitsForTheNextStart)
     Convert();
     EXPECT_EQ(WaitLine(), "Converting 1 demos to .dz");
     EXPECT_EQ(Unpacked(DzDemosFolder("duel.dz"), "duel.dem"), "a new recording");
+}
+
+// The queue the pass fills (the worker window's List1 in the launcher): the demos to
+// pack in name order, one per archive, none whose stamp is current, nothing left over
+// from an earlier pass.
+TEST_F(DemoArchives, QueueHoldsTheDemosToPackInNameOrderOncePerArchive)
+{
+    TextList queue;
+    queue.AddItem("left from before.dem");
+    TextList* const before = UseDemoQueue(&queue);
+    Write(Id1Folder("packed.dem"), "packed on an earlier start");
+    Convert();
+    Write(Id1Folder("zed.dem"), "z");
+    // Two files whose names differ only in case (written as named, not resolved).
+    std::ofstream(game + "/id1/Duel.dem") << "capital";
+    std::ofstream(game + "/id1/duel.dem") << "small";
+    ASSERT_EQ(Read(game + "/id1/Duel.dem"), "capital");
+    Write(Id1Folder("alpha.dem"), "a");
+    Convert();
+    UseDemoQueue(before);
+
+    ASSERT_EQ(queue.ListCount(), 3u) << ::testing::PrintToString(queue.Items());
+    EXPECT_EQ(queue.List(0), "alpha.dem");
+    EXPECT_TRUE(queue.List(1) == "Duel.dem" || queue.List(1) == "duel.dem") << queue.List(1);
+    EXPECT_EQ(queue.List(2), "zed.dem");
+    EXPECT_EQ(WaitLine(), "Converting 3 demos to .dz");
+    EXPECT_EQ(Unpacked(DzDemosFolder("alpha.dz"), "alpha.dem"), "a");
+    EXPECT_EQ(Unpacked(DzDemosFolder("zed.dz"), "zed.dem"), "z");
+    // The other of the two is never packed over it: later passes find nothing to do.
+    const std::string packed = Unpacked(DzDemosFolder("duel.dz"), queue.List(1));
+    EXPECT_EQ(packed, queue.List(1) == "Duel.dem" ? "capital" : "small");
+    for (int pass = 0; pass < 2; ++pass) {
+        Convert();
+        EXPECT_EQ(WaitLine(), "Converting 0 demos to .dz");
+    }
+    EXPECT_EQ(Unpacked(DzDemosFolder("duel.dz"), queue.List(1)), packed);
 }
 
 TEST_F(DemoArchives, ArchiveFromElsewhereIsAcquiredUnpackedAndItsFirstDemoPlayed)

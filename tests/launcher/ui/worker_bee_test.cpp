@@ -1,6 +1,10 @@
-// The worker window's file lists: folder and ";"-separated patterns, file names in name
-// order, hidden files included, folders left out; the two lists are independent.
+// The worker window's lists: the file lists (folder and ";"-separated patterns, file
+// names in name order, hidden files included, folders left out; the two are independent
+// and File1 is the one the routines' listings go through), the folder list and the text
+// lists (List1 the demo queue).
 #include "launcher/ui/worker_bee.h"
+
+#include "launcher/core/file_listing.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +104,67 @@ private Q_SLOTS:
         worker.File1.SetPath((other.path() + QStringLiteral("/missing")).toStdString());
         worker.File1.Refresh();
         QVERIFY(worker.File1.Names().empty());
+    }
+
+    // While the window is loaded the routines' listings go through File1; a folder that
+    // cannot be read is told apart from an empty one, as in a direct listing.
+    void routinesListThroughFile1WhileLoaded()
+    {
+        const std::string folder = dir_.path().toStdString();
+        const std::vector<std::string> shots =
+            Names(List({"quake00.pcx", "Quake01.PCX", "quake02.tga", "quake03.tga"}));
+        {
+            WorkerBee worker;
+            QCOMPARE(ListFiles(folder, "quake??.pcx;quake??.tga"), std::optional(shots));
+            QCOMPARE(worker.File1.Path(), folder);
+            QCOMPARE(worker.File1.Pattern(), std::string("quake??.pcx;quake??.tga"));
+            QCOMPARE(worker.File1.Names(), shots);
+            QCOMPARE(ListFiles(folder + "/missing", "*.dem"), std::nullopt);
+            QCOMPARE(worker.File1.Path(), folder + "/missing");
+            QVERIFY(worker.File1.Names().empty());
+            QCOMPARE(ListFiles(folder, "*.bsp"), std::optional(std::vector<std::string>{}));
+        }
+        // Without the window the same listing is made directly.
+        QCOMPARE(ListFiles(folder, "quake??.pcx;quake??.tga"), std::optional(shots));
+        QCOMPARE(ListFiles(folder + "/missing", "*.dem"), std::nullopt);
+    }
+
+    void dir1ListsFoldersOnlyInNameOrder()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const char* name : {"maps", ".hidden", "Id1", "b"})
+            QVERIFY(QDir(root.path()).mkdir(QString::fromLatin1(name)));
+        Put(root, "a.txt");
+        Put(root, ".c");
+        WorkerBee worker;
+        worker.Dir1.SetPath(root.path().toStdString());
+        QVERIFY(worker.Dir1.Refresh());
+        QCOMPARE(worker.Dir1.Names(), Names(List({".hidden", "b", "Id1", "maps"})));
+        worker.Dir1.SetPath((root.path() + QStringLiteral("/gone")).toStdString());
+        QVERIFY(!worker.Dir1.Refresh());
+        QVERIFY(worker.Dir1.Names().empty());
+    }
+
+    // List1 is the demo queue while the window is loaded; the spare lists keep their
+    // entries in the order given.
+    void list1IsTheDemoQueueAndListsKeepTheirOrder()
+    {
+        QCOMPARE(SuppliedDemoQueue(), nullptr);
+        {
+            WorkerBee worker;
+            QCOMPARE(SuppliedDemoQueue(), &worker.List1);
+            for (const char* item : {"zeta", "alpha", "Mid", "alpha"})
+                worker.List2.AddItem(item);
+            worker.List2.RemoveItem(1);
+            worker.List2.RemoveItem(9);  // past the end: nothing changes
+            QCOMPARE(worker.List2.Items(), Names(List({"zeta", "Mid", "alpha"})));
+            QCOMPARE(worker.List2.ListCount(), std::size_t{3});
+            QVERIFY(worker.List2.HoldsIgnoringCase("MID"));
+            QVERIFY(!worker.List2.HoldsIgnoringCase("mi"));
+            QVERIFY(worker.List3.Items().empty());
+        }
+        QCOMPARE(SuppliedDemoQueue(), nullptr);
     }
 
     void loadedWhileTheWindowLives()
