@@ -158,10 +158,15 @@ bool ImageLibraryReady(Dialogs& dialogs, std::string_view use, std::string_view 
     WriteLog(std::string(use) + ": the image library " + name + " cannot be loaded (" + ImageLibraryLoadError() +
              "), " + std::string(leftUndone));
     if (!boxShown.exchange(true))
-        dialogs.messageBox("The image library " + name + " is missing ... " + std::string(leftUndone) + " ... check " +
-                               RunLogPath() + " for details.",
-                           "Image Library Missing", MessageKind::OkCancel);
+        dialogs.messageBox(ImageLibraryMissingText(ImageLibraryFileName(), leftUndone, RunLogPath()),
+                           std::string(kImageLibraryMissingTitle), MessageKind::OkCancel);
     return false;
+}
+
+std::string ImageLibraryMissingText(std::string_view fileName, std::string_view leftUndone, std::string_view logPath)
+{
+    return "The image library " + QuoteText(fileName) + " is missing ... " + std::string(leftUndone) + " ... check " +
+           std::string(logPath) + " for details.";
 }
 
 }  // namespace ost

@@ -20,6 +20,11 @@ std::string ImageLibraryFileName();
 // use of the library; false (and nothing changed) once it has been opened or tried.
 bool UseImageLibraryFileName(std::string fileName);
 
+// The box that tells the player: its title, and its text for the library's file name,
+// what was left undone and the run log's path.
+inline constexpr std::string_view kImageLibraryMissingTitle = "Image Library Missing";
+std::string ImageLibraryMissingText(std::string_view fileName, std::string_view leftUndone, std::string_view logPath);
+
 // ImageLibraryLoaded(), and when it is false: writes
 // use + ": the image library <name> cannot be loaded (<reason>), " + leftUndone
 // to the run log and, the first time in a run, tells the player in a box.

@@ -4,7 +4,7 @@
 //
 //   launcher_window_gallery WINDOW GAMEFOLDER
 //   WINDOW: main, main-locked, main-software, more, more-locked, boost, boost-locked,
-//           name-maker, help, diagnostics, demo-name-box
+//           name-maker, help, diagnostics, demo-name-box, image-library-box, picture-menu
 #include "launcher/core/colours.h"
 #include "launcher/core/context.h"
 #include "launcher/core/folders.h"
@@ -17,6 +17,7 @@
 #include "launcher/ui/diagnostics_window.h"
 #include "launcher/ui/display_facts.h"
 #include "launcher/launching/demo_archives.h"
+#include "launcher/launching/image_library.h"
 #include "launcher/ui/help_forums.h"
 #include "launcher/ui/message_box.h"
 #include "launcher/ui/message_text_area.h"
@@ -111,6 +112,15 @@ int main(int argc, char** argv)
             QString::fromStdString(ost::UnplayableDemoNameText("x;quit.dem")),
             QString::fromLatin1(ost::kUnplayableDemoNameTitle.data(), ost::kUnplayableDemoNameTitle.size()),
             ost::MessageKind::EndSession, false, QByteArray(), nullptr);
+    } else if (which == "image-library-box") {
+        // The notice of a start whose screenshots could not be converted.
+        const std::string text = ost::ImageLibraryMissingText(
+            "libfreeimage.so.3", "the 12 TGA/PCX screenshots in " + ost::Id1Folder("") + " were left as they are",
+            ost::LauncherFolder("startup.log"));
+        window = std::make_unique<ost::MessageBoxDialog>(
+            QString::fromStdString(text),
+            QString::fromLatin1(ost::kImageLibraryMissingTitle.data(), ost::kImageLibraryMissingTitle.size()),
+            ost::MessageKind::OkCancel, false, QByteArray(), nullptr);
     } else if (which == "picture-menu") {
         // A box with a picture and the worker window's picture menu popped over it.
         QImage picture(160, 90, QImage::Format_RGB32);
