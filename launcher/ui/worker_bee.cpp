@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QThread>
 
 namespace ost {
 
@@ -68,7 +69,10 @@ WorkerBee* WorkerBee::Loaded() { return loaded; }
 
 std::optional<std::vector<std::string>> WorkerBee::ListFiles(std::string_view folder, std::string_view patterns)
 {
-    const std::lock_guard lock(listing_);
+    // File1 belongs to the interface thread; a listing made on another thread is made
+    // directly, the same way, so that neither thread ever waits for the other.
+    if (QThread::currentThread() != thread())
+        return ListFilesDirectly(folder, patterns);
     File1.SetPath(std::string(folder));
     File1.SetPattern(std::string(patterns));
     if (!File1.Refresh())

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,7 +89,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The routines' listings: File1 set to folder and patterns, refreshed and read.
+    // The routines' listings: File1 set to folder and patterns, refreshed and read (on
+    // the interface thread; on any other thread the folder is listed directly).
     std::optional<std::vector<std::string>> ListFiles(std::string_view folder, std::string_view patterns) override;
     void copyPicture();
     void release();
@@ -98,7 +98,6 @@ private:
     QMenu* menuImage_ = nullptr;
     QPointer<QWidget> textBox_;
     QImage picture_;
-    std::mutex listing_;
 };
 
 }  // namespace ost

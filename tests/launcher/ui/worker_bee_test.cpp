@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 using namespace ost;
 
 namespace {
@@ -123,6 +125,12 @@ private Q_SLOTS:
             QCOMPARE(worker.File1.Path(), folder + "/missing");
             QVERIFY(worker.File1.Names().empty());
             QCOMPARE(ListFiles(folder, "*.bsp"), std::optional(std::vector<std::string>{}));
+
+            // Another thread lists the same way without touching File1.
+            std::optional<std::vector<std::string>> elsewhere;
+            std::thread([&] { elsewhere = ListFiles(folder, "quake??.pcx;quake??.tga"); }).join();
+            QCOMPARE(elsewhere, std::optional(shots));
+            QCOMPARE(worker.File1.Pattern(), std::string("*.bsp"));
         }
         // Without the window the same listing is made directly.
         QCOMPARE(ListFiles(folder, "quake??.pcx;quake??.tga"), std::optional(shots));
