@@ -6,13 +6,14 @@
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +22,13 @@ namespace {
 
 bool usable(std::string_view path) { return !path.empty() && path.find('\0') == std::string_view::npos; }
 
-// Reads fd to its end in pieces of up to 64 KiB, handing each to take(piece), which
-// returns false to stop early. 0 at the end or when take stopped, else a read's errno.
-template <class Take> int readPieces(int fd, Take take)
+// Reads fd to its end in pieces of up to size bytes through buffer, handing each to
+// take(piece), which returns false to stop early. 0 at the end (also when the file was
+// cut short while it was read) or when take stopped, else a read's errno.
+template <class Take> int readPieces(int fd, char* buffer, std::size_t size, Take take)
 {
-    char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -35,6 +36,13 @@ template <class Take> int readPieces(int fd, Take take)
         if (n == 0 || !take(std::string_view(buffer, static_cast<std::size_t>(n))))
             return 0;
     }
+}
+
+// The same in pieces of up to 64 KiB.
+template <class Take> int readPieces(int fd, Take take)
+{
+    char buffer[1 << 16];
+    return readPieces(fd, buffer, sizeof buffer, take);
 }
 
 bool statResolved(std::string_view path, struct stat& st)
@@ -319,15 +327,17 @@ int openForReading(std::string_view path, std::size_t maxBytes, struct stat& st)
 }  // namespace
 
 bool readFileInPieces(std::string_view path, std::size_t maxBytes,
-                      const std::function<void(std::string_view piece)>& consume)
+                      const std::function<void(std::string_view piece)>& consume, std::size_t pieceBytes)
 {
     struct stat st;
     const int fd = openForReading(path, maxBytes, st);
     if (fd < 0)
         return false;
+    // One buffer for every piece of the file; it never holds more than one piece.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(pieceBytes, 1));
     std::size_t total = 0;
     bool tooLarge = false;
-    const bool ok = readPieces(fd,
+    const bool ok = readPieces(fd, buffer.get(), std::max<std::size_t>(pieceBytes, 1),
                                [&](std::string_view piece) {
                                    total += piece.size();
                                    tooLarge = total > maxBytes;
@@ -338,26 +348,6 @@ bool readFileInPieces(std::string_view path, std::size_t maxBytes,
                     !tooLarge;
     close(fd);
     return ok;
-}
-
-bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<void(std::string_view bytes)>& consume)
-{
-    struct stat st;
-    const int fd = openForReading(path, maxBytes, st);
-    if (fd < 0)
-        return false;
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-        close(fd);
-        return readFileInPieces(path, maxBytes, consume);
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return readFileInPieces(path, maxBytes, consume);
-    consume(std::string_view(static_cast<const char*>(mapped), size));
-    munmap(mapped, size);
-    return true;
 }
 
 std::optional<std::string> readFileRange(std::string_view path, std::uint64_t offset, std::size_t length)

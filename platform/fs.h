@@ -55,22 +55,19 @@ int removeFolder(std::string_view path);  // an empty folder; kSuccess when gone
 // target exists: an existing file is never replaced. A change of case only is allowed.
 int renameFile(std::string_view from, std::string_view to);
 
-// The bytes of a regular file handed to consume as one view of the file mapped into
-// memory (no copy); other files go through readFileInPieces. False on any failure
-// readFile reports as nullopt. For files that are replaced whole, never cut short in place
-// (installed libraries): a file truncated by another program while it is viewed ends the
-// process, as it would a program running code from it.
-bool viewFile(std::string_view path, std::size_t maxBytes, const std::function<void(std::string_view bytes)>& consume);
 // Up to length bytes of a file from offset on (fewer where the file ends); nullopt when
 // it cannot be opened or read, or is a folder.
 std::optional<std::string> readFileRange(std::string_view path, std::uint64_t offset, std::size_t length);
 // Whole file as bytes; nullopt on any failure or when it is larger than maxBytes.
 std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes = SIZE_MAX);
-// The same bytes handed to consume in pieces of at most 64 KiB, in order, without holding
-// the whole file: false on any failure readFile reports as nullopt (the pieces already
-// handed over are then to be discarded).
+// The same bytes handed to consume in pieces of at most pieceBytes, in order, through one
+// buffer of that size, never holding the whole file: false on any failure readFile
+// reports as nullopt (the pieces already handed over are then to be discarded). A file
+// cut short by another program while it is read ends where the reading found its end.
+inline constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 16;
 bool readFileInPieces(std::string_view path, std::size_t maxBytes,
-                      const std::function<void(std::string_view piece)>& consume);
+                      const std::function<void(std::string_view piece)>& consume,
+                      std::size_t pieceBytes = kDefaultPieceBytes);
 // The same for a file that must be a regular one (a document): folders, FIFOs and
 // devices are refused before anything is read, so a FIFO never blocks and /dev/zero is
 // never read. On failure reason gets the system's text, "not a regular file" or

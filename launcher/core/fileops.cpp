@@ -120,11 +120,14 @@ void SeedRandomFromClock()
 
 std::uint16_t Crc16OfFile(std::string_view path)
 {
-    // The CRC of StringFromFile's bytes, taken from the file mapped into memory: the
-    // libraries signed at start are megabytes, never copied. A file that cannot be read
-    // whole counts as empty.
+    // The CRC of StringFromFile's bytes, read in pieces through one buffer: the libraries
+    // signed at start are megabytes, never held whole. A file cut short in place while it
+    // is read gives the CRC of the bytes read up to its new end. A file that cannot be
+    // read whole counts as empty.
+    constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
     std::uint16_t crc = kCrc16Initial;
-    if (!platform::viewFile(path, kMaxWholeFile, [&crc](std::string_view bytes) { crc = Crc16Update(crc, bytes); }))
+    if (!platform::readFileInPieces(
+            path, kMaxWholeFile, [&crc](std::string_view piece) { crc = Crc16Update(crc, piece); }, kPieceBytes))
         return Crc16OfText({});
     return crc;
 }

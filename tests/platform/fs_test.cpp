@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,34 +179,81 @@ TEST_F(FsTest, ReadFileRangeGivesTheBytesAskedForUpToTheEnd)
     EXPECT_EQ(readFileRange(dir.path(), 0, 4), std::nullopt);
 }
 
-TEST_F(FsTest, ViewFileHandsOverTheWholeFileOrFails)
+TEST_F(FsTest, ReadFileInPiecesOfAGivenSizeThroughOneBuffer)
 {
     std::string big;
     for (int i = 0; i < 150000; ++i)
         big += static_cast<char>(i * 13 + i / 256);
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, big.size()}) {
+    constexpr std::size_t kPiece = 40000;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece, big.size()}) {
         put("View.bin", std::string_view(big).substr(0, size));
         std::string seen;
-        EXPECT_TRUE(viewFile(dir / "view.BIN", SIZE_MAX, [&](std::string_view bytes) { seen.append(bytes); })) << size;
+        std::vector<std::size_t> pieces;
+        const char* buffer = nullptr;
+        bool oneBuffer = true;
+        EXPECT_TRUE(readFileInPieces(
+            dir / "view.BIN", SIZE_MAX,
+            [&](std::string_view piece) {
+                seen.append(piece);
+                pieces.push_back(piece.size());
+                oneBuffer = oneBuffer && (buffer == nullptr || buffer == piece.data());
+                buffer = piece.data();
+            },
+            kPiece))
+            << size;
         EXPECT_EQ(seen, std::string_view(big).substr(0, size)) << size;
+        EXPECT_EQ(pieces.size(), (size + kPiece - 1) / kPiece) << size;
+        for (const std::size_t piece : pieces)
+            EXPECT_LE(piece, kPiece) << size;
+        EXPECT_TRUE(oneBuffer) << size;
     }
-    const auto fails = [&](const std::string& path, std::size_t maxBytes) {
-        return !viewFile(path, maxBytes, [](std::string_view) {});
-    };
-    EXPECT_TRUE(fails(dir / "missing", SIZE_MAX));
-    EXPECT_TRUE(fails(dir.path(), SIZE_MAX));
-    EXPECT_TRUE(fails(dir / "view.bin", big.size() - 1));
-    EXPECT_FALSE(fails(dir / "view.bin", big.size()));
+    EXPECT_FALSE(readFileInPieces(
+        dir / "view.bin", big.size() - 1, [](std::string_view) {}, kPiece));
     // Not a regular file: read as a stream (a pipe's bytes).
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     ASSERT_EQ(write(pipeEnds[1], "piped", 5), 5);
     close(pipeEnds[1]);
     std::string piped;
-    EXPECT_TRUE(viewFile("/proc/self/fd/" + std::to_string(pipeEnds[0]), SIZE_MAX,
-                         [&](std::string_view bytes) { piped.append(bytes); }));
+    EXPECT_TRUE(readFileInPieces(
+        "/proc/self/fd/" + std::to_string(pipeEnds[0]), SIZE_MAX, [&](std::string_view bytes) { piped.append(bytes); },
+        kPiece));
     close(pipeEnds[0]);
     EXPECT_EQ(piped, "piped");
+}
+
+TEST_F(FsTest, AFileCutShortWhileReadEndsAtItsNewEnd)
+{
+    // Another program truncates the file in place between two pieces: the reading ends
+    // cleanly where the file now ends (never a fault on bytes that are gone).
+    std::string big;
+    for (int i = 0; i < 100000; ++i)
+        big += static_cast<char>(i * 29 + i / 512);
+    constexpr std::size_t kPiece = 16384;
+    const struct {
+        std::size_t cutTo;
+        std::size_t expected;
+    } cases[] = {{0, kPiece}, {kPiece / 2, kPiece}, {kPiece, kPiece}, {kPiece + 100, kPiece + 100}, {50000, 50000}};
+    for (const auto& c : cases) {
+        put("Cut.bin", big);
+        const std::string path = dir / "Cut.bin";
+        std::string seen;
+        bool cut = false;
+        EXPECT_TRUE(readFileInPieces(
+            path, SIZE_MAX,
+            [&](std::string_view piece) {
+                seen.append(piece);
+                if (!cut) {
+                    cut = true;
+                    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.cutTo)), 0);
+                }
+            },
+            kPiece))
+            << c.cutTo;
+        EXPECT_EQ(seen.size(), c.expected) << c.cutTo;
+        EXPECT_TRUE(seen == std::string_view(big).substr(0, c.expected)) << c.cutTo;
+    }
 }
 
 TEST_F(FsTest, FileStateChangesWithContentLengthTimesAndIdentity)

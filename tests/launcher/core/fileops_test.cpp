@@ -141,11 +141,12 @@ TEST_F(FileOps, FileSignatureIsDateCrcAndLength)
 TEST_F(FileOps, CrcOfAFileIsTheCrcOfItsWholeText)
 {
     std::string bytes;
-    for (int i = 0; i < 140000; ++i)
+    for (int i = 0; i < 600000; ++i)
         bytes += static_cast<char>((i * 131) ^ (i >> 9));
     // Around the sizes in which files are read, and a file that cannot be read whole.
-    for (const std::size_t size : {std::size_t{0}, std::size_t{2}, std::size_t{300}, std::size_t{65536},
-                                   std::size_t{65536 + 17}, bytes.size()}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{2}, std::size_t{300}, std::size_t{65536}, std::size_t{65536 + 17},
+          std::size_t{140000}, std::size_t{262144}, std::size_t{262144 + 1}, bytes.size()}) {
         const std::string path = root + "/lib" + std::to_string(size);
         Write(path, bytes.substr(0, size));
         EXPECT_EQ(Crc16OfFile(path), Crc16OfText(bytes.substr(0, size))) << size;
