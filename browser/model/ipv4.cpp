@@ -1,24 +1,39 @@
 #include "browser/model/ipv4.h"
 
-#include <cstdio>
-
 namespace pellix {
 
-std::string formatIp(std::uint32_t ip)
+// Written digit by digit: a document of ten thousand servers formats twenty thousand
+// addresses while it opens, and a formatted print costs several times as much.
+namespace {
+
+char* putOctet(char* out, unsigned value, bool padded)
 {
-    const auto o = ipOctets(ip);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", o[0], o[1], o[2], o[3]);
-    return buf;
+    if (padded || value >= 100)
+        *out++ = static_cast<char>('0' + value / 100);
+    if (padded || value >= 10)
+        *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
 }
 
-std::string formatIpPadded(std::uint32_t ip)
+std::string formatOctets(std::uint32_t ip, bool padded)
 {
     const auto o = ipOctets(ip);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%03d.%03d.%03d.%03d", o[0], o[1], o[2], o[3]);
-    return buf;
+    char* end = buf;
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        if (i > 0)
+            *end++ = '.';
+        end = putOctet(end, o[i], padded);
+    }
+    return std::string(buf, end);
 }
+
+}  // namespace
+
+std::string formatIp(std::uint32_t ip) { return formatOctets(ip, false); }
+
+std::string formatIpPadded(std::uint32_t ip) { return formatOctets(ip, true); }
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
