@@ -62,7 +62,6 @@ void ServerListModel::setSource(TreeNode* node)
             for (TreeNode* server : wantedServerNodes()) {
                 Row row;
                 row.node = server;
-                snapshotServer(row);
                 rows_.push_back(std::move(row));
             }
         }
@@ -104,7 +103,7 @@ std::vector<TreeNode*> ServerListModel::wantedServerNodes() const
     return nodes;
 }
 
-bool ServerListModel::snapshotServer(Row& row) const
+bool ServerListModel::snapshotServer(const Row& row) const
 {
     const CQServer& server = *row.node->item.server;
     std::string label = server.treeLabel(labels_.showAddresses, labels_.showPorts);
@@ -118,10 +117,19 @@ bool ServerListModel::snapshotServer(Row& row) const
                          text(playersText(server.players, server.maxPlayers)), quake(game)};
     QIcon image = serverImage(server.kind, serverImageState(server));
     // The images come from a cache: the same picture is the same icon.
-    const bool changed = cells != row.cells || image.cacheKey() != row.image.cacheKey();
+    const bool changed = row.taken && (cells != row.cells || image.cacheKey() != row.image.cacheKey());
     row.cells = std::move(cells);
     row.image = std::move(image);
+    row.taken = true;
     return changed;
+}
+
+const ServerListModel::Row& ServerListModel::shownRow(int at) const
+{
+    const Row& row = rows_[static_cast<std::size_t>(at)];
+    if (!row.taken && row.node)
+        snapshotServer(row);
+    return row;
 }
 
 void ServerListModel::emitRowChanged(int first, int last)
@@ -152,6 +160,7 @@ void ServerListModel::loadPlayers()
             break;
         }
         row.image = playerSwatch(p->topColor, p->bottomColor);
+        row.taken = true;
         rows_.push_back(std::move(row));
     }
 }
@@ -165,7 +174,7 @@ void ServerListModel::nodeChanged(TreeNode& node)
         return;
     }
     const int at = rowOfNode(&node);
-    if (at >= 0 && snapshotServer(rows_[static_cast<std::size_t>(at)]))
+    if (at >= 0 && rows_[static_cast<std::size_t>(at)].taken && snapshotServer(rows_[static_cast<std::size_t>(at)]))
         emitRowChanged(at, at);
 }
 
@@ -194,7 +203,8 @@ void ServerListModel::flushChanges()
         // A node noted twice changes only the first time.
         for (const TreeNode* node : pending_) {
             const int at = rowOfNode(node);
-            if (at >= 0 && snapshotServer(rows_[static_cast<std::size_t>(at)]))
+            if (at >= 0 && rows_[static_cast<std::size_t>(at)].taken &&
+                snapshotServer(rows_[static_cast<std::size_t>(at)]))
                 changed.push_back(at);
         }
     }
@@ -284,7 +294,6 @@ void ServerListModel::syncServerRows()
             Row row;
             row.node = node;
             row.stamp = stamp;
-            snapshotServer(row);
             rowOf_.insert(node, static_cast<int>(rows_.size()));
             rows_.push_back(std::move(row));
         }
@@ -316,8 +325,9 @@ void ServerListModel::labelsChanged()
 {
     if (mode_ != ListMode::Servers || rows_.empty())
         return;
-    for (Row& row : rows_)
-        snapshotServer(row);
+    for (const Row& row : rows_)
+        if (row.taken)
+            snapshotServer(row);
     Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -378,16 +388,23 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::DecorationRole:
+        break;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            (columns()[static_cast<std::size_t>(index.column())].rightAligned ? Qt::AlignRight : Qt::AlignLeft) |
+            Qt::AlignVCenter);
+    default:
+        return {};
+    }
+    const Row& row = shownRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return index.column() < row.cells.size() ? row.cells[index.column()] : QString();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(row.image) : QVariant();
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            (columns()[static_cast<std::size_t>(index.column())].rightAligned ? Qt::AlignRight : Qt::AlignLeft) |
-            Qt::AlignVCenter);
     default:
         return {};
     }

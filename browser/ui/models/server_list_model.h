@@ -1,8 +1,10 @@
 #pragma once
 // The list view's model: the servers of the selected group (or of every group for the
 // root) in server mode, the players of the selected server in player mode. Server rows
-// hold their node and a snapshot of the cells; a row goes (announced to Qt) when the core
-// says its node is about to be destroyed. Player rows are snapshots of the server's
+// hold their node and a snapshot of the cells, taken the first time a view asks for the
+// row (a group of ten thousand servers shows a few dozen at a time); only rows already
+// taken are compared and announced when their server changes. A row goes (announced to
+// Qt) when the core says its node is about to be destroyed. Player rows are snapshots of the server's
 // player list, taken under the server's lock. The core owns order and filtering: the
 // rows follow the tree's order of shown server nodes.
 #include <QAbstractTableModel>
@@ -74,8 +76,10 @@ private:
     struct Row {
         TreeNode* node = nullptr;  // server mode
         std::string rawName;       // player mode: the name as sent
-        QStringList cells;
-        QIcon image;
+        // The snapshot: taken on first read in server mode (data() is const).
+        mutable QStringList cells;
+        mutable QIcon image;
+        mutable bool taken = false;
         unsigned stamp = 0;  // syncServerRows' mark of the rows it keeps
     };
 
@@ -83,8 +87,11 @@ private:
     bool listsServersOf(const TreeNode& group) const;
     std::vector<TreeNode*> wantedServerNodes() const;
     void syncServerRows();
-    // Returns whether the cells or the image changed.
-    bool snapshotServer(Row& row) const;
+    // Takes the row's snapshot. Returns whether the cells or the image changed; a row
+    // not taken before counts as unchanged (no view has shown it).
+    bool snapshotServer(const Row& row) const;
+    // The row's snapshot, taken now when it has not been yet.
+    const Row& shownRow(int at) const;
     void emitRowChanged(int first, int last);
     // Server mode: the row of each node, rebuilt after rows go or move.
     void reindex();

@@ -32,7 +32,6 @@ TreeModel::Row* TreeModel::makeRow(TreeNode& node, Row* parent)
     raw->place = 0;
     raw->stamp = 0;
     rows_.insert(&node, raw);
-    snapshot(*raw);
     for (const auto& child : node.children) {
         if (!child->shown)
             continue;
@@ -54,6 +53,7 @@ void TreeModel::dropRow(Row* row)
     row->label.clear();
     row->image = QIcon();
     row->bold = false;
+    row->taken = false;
     freeRows_.push_back(row);
 }
 
@@ -63,7 +63,7 @@ void TreeModel::renumber(Row& row)
         row.rows[i]->place = static_cast<int>(i);
 }
 
-bool TreeModel::snapshot(Row& row)
+bool TreeModel::snapshot(const Row& row) const
 {
     const TreeNode& node = *row.node;
     QString label =
@@ -91,11 +91,21 @@ bool TreeModel::snapshot(Row& row)
     }
     }
     // The images come from caches: the same picture is the same icon.
-    const bool changed = label != row.label || image.cacheKey() != row.image.cacheKey() || bold != row.bold;
+    const bool changed =
+        row.taken && (label != row.label || image.cacheKey() != row.image.cacheKey() || bold != row.bold);
     row.label = std::move(label);
     row.image = std::move(image);
     row.bold = bold;
+    row.taken = true;
     return changed;
+}
+
+const TreeModel::Row& TreeModel::shownRow(const QModelIndex& index) const
+{
+    const Row& row = *static_cast<Row*>(index.internalPointer());
+    if (!row.taken)
+        snapshot(row);
+    return row;
 }
 
 void TreeModel::emitRuns(std::vector<Row*>& rows)
@@ -150,7 +160,7 @@ void TreeModel::nodeChanged(TreeNode& node)
         return;
     }
     // A view finds a row's place by searching its shown rows: unchanged rows are not announced.
-    if (!snapshot(*row))
+    if (!row->taken || !snapshot(*row))
         return;
     const QModelIndex index = indexOfRow(row);
     Q_EMIT dataChanged(index, index);
@@ -171,7 +181,7 @@ void TreeModel::flushChanges()
     // A node noted twice changes only the first time.
     for (const TreeNode* node : pending_) {
         Row* row = rowOf(node);
-        if (row && snapshot(*row))
+        if (row && row->taken && snapshot(*row))
             changed.push_back(row);
     }
     pending_.clear();
@@ -239,8 +249,8 @@ void TreeModel::childrenChanged(TreeNode& node)
         i = first - 1;
     }
 
-    // New shown nodes are appended (their snapshots are fresh), then the rows take the
-    // tree's order.
+    // New shown nodes are appended (their snapshots are taken when first read), then the
+    // rows take the tree's order.
     const std::size_t kept = parent.rows.size();
     if (anyNew) {
         const int first = static_cast<int>(parent.rows.size());
@@ -286,7 +296,7 @@ void TreeModel::updateChildSnapshots(Row& row)
 {
     std::vector<Row*> changed;
     for (Row* child : row.rows)
-        if (snapshot(*child))
+        if (child->taken && snapshot(*child))
             changed.push_back(child);
     emitRuns(changed);
 }
@@ -295,7 +305,7 @@ void TreeModel::labelsChanged()
 {
     std::vector<Row*> changed;
     for (Row* row : std::as_const(rows_))
-        if (snapshot(*row))
+        if (row->taken && snapshot(*row))
             changed.push_back(row);
     emitRuns(changed);
 }
@@ -335,7 +345,16 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const Row* row = static_cast<Row*>(index.internalPointer());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::DecorationRole:
+    case Qt::FontRole:
+        break;
+    default:
+        return {};
+    }
+    const Row* row = &shownRow(index);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

@@ -3,7 +3,10 @@
 // node, a row of its own (the node, its shown children, a snapshot of what it draws),
 // so it can tell Qt what changed after the core has changed the tree. Model indexes
 // point at these rows, never at the core's nodes, and a row goes (announced to Qt)
-// when the core says its node is about to be destroyed. data() reads only snapshots.
+// when the core says its node is about to be destroyed. data() reads only snapshots;
+// a row's snapshot is taken the first time a view asks for it (the players under
+// collapsed servers are never drawn), and only rows already taken are compared and
+// announced when their node changes.
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QHash>
@@ -76,16 +79,21 @@ private:
         int place = 0;       // row number among the parent's rows
         unsigned stamp = 0;  // childrenChanged's mark of the rows it keeps
         std::vector<Row*> rows;
-        QString label;
-        QIcon image;
-        bool bold = false;
+        // The snapshot: taken on first read (data() is const).
+        mutable QString label;
+        mutable QIcon image;
+        mutable bool bold = false;
+        mutable bool taken = false;
     };
 
     Row* makeRow(TreeNode& node, Row* parent);
     Row* rowOf(const TreeNode* node) const { return rows_.value(node, nullptr); }
     void dropRow(Row* row);
-    // Returns whether the label, image or boldness changed.
-    bool snapshot(Row& row);
+    // Takes the row's snapshot. Returns whether the label, image or boldness changed; a
+    // row not taken before counts as unchanged (no view has shown it).
+    bool snapshot(const Row& row) const;
+    // The row, its snapshot taken now when it has not been yet.
+    const Row& shownRow(const QModelIndex& index) const;
     // dataChanged for each run of neighbouring rows among these (sorted here).
     void emitRuns(std::vector<Row*>& rows);
     QModelIndex indexOfRow(const Row* row) const;

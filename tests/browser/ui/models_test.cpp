@@ -141,6 +141,8 @@ private Q_SLOTS:
     void refreshWhileServersAreCutFilteredAndSorted();
     void groupCutWhileItsServersRefresh();
     void batchedChangesReachTheViews();
+    void rowsFirstShownAfterTheRefreshShowTheAnswers();
+    void playerRowsFollowTheirServerThroughExpandCollapseAndRefresh();
 };
 
 void ModelsTest::refreshWhileServersAreCutFilteredAndSorted()
@@ -287,6 +289,151 @@ void ModelsTest::batchedChangesReachTheViews()
         QCOMPARE(treeIndex.data().toString(), index.data().toString());
         QCOMPARE(treeIndex.data(Qt::DecorationRole).value<QIcon>().cacheKey(), answered);
     }
+}
+
+void ModelsTest::rowsFirstShownAfterTheRefreshShowTheAnswers()
+{
+    // More servers than the list shows at once: rows below the fold are read for the
+    // first time after their servers answered.
+    Farm farm;
+    farm.start(40);
+    FrameFixture f;
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Farm"));
+    farm.addTo(*document.groups.back());
+    const std::string file = f.save(document);
+
+    CMainFrame frame(f.state, *f.registry);
+    frame.resize(700, 420);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Farm")));
+    QTreeView* list = frame.listView();
+    QCOMPARE(frame.listModel()->rowCount(), 40);
+    list->viewport()->repaint();
+    const int lastDrawn = list->indexAt(QPoint(2, list->viewport()->height() - 2)).row();
+    QVERIFY2(lastDrawn > 0 && lastDrawn < 30, qPrintable(QString::number(lastDrawn)));
+    const qint64 answered = serverImage(kQuakeWorld, ServerImageState::Answered).cacheKey();
+    QVERIFY(frame.listModel()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey() != answered);
+
+    QTest::keyClick(frame.treeView(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.core().refreshIdle(), 20000);
+    QTest::qWait(50);  // the last queued drain
+
+    // Down to the last row by keyboard; every row, drawn before or not, shows its answer.
+    clickIndex(list, frame.listModel()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentIndex().row(), 39);
+    for (int row = 0; row < 40; ++row) {
+        const CQServer& server = *frame.listModel()->serverNodeAt(row)->item.server;
+        int i = 0;
+        while (i < 40 && farm.servers[static_cast<std::size_t>(i)]->port() != server.port())
+            ++i;
+        QVERIFY2(i < 40, "row of an unknown server");
+        QCOMPARE(listCell(frame, row, 0), QStringLiteral("Farm %1").arg(i));
+        QVERIFY(!listCell(frame, row, 1).isEmpty());
+        QCOMPARE(listCell(frame, row, 2), QStringLiteral("dm%1").arg(1 + i % 6));
+        QCOMPARE(listCell(frame, row, 3), QStringLiteral("%1 / 8").arg(i % 4));
+        QCOMPARE(frame.listModel()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), answered);
+    }
+}
+
+void ModelsTest::playerRowsFollowTheirServerThroughExpandCollapseAndRefresh()
+{
+    // One server whose players change between two answers: two players, then three
+    // others, then the first two again.
+    auto player = [](const char* name, int id, int top, int bottom) {
+        peers::FakePlayer p;
+        p.name = name;
+        p.userId = id;
+        p.top = top;
+        p.bottom = bottom;
+        return p;
+    };
+    peers::FakeServerConfig first;
+    first.game = peers::FakeGame::QuakeWorld;
+    first.hostName = "Changing";
+    first.maxPlayers = 8;
+    first.players = {player("alpha", 1, 1, 2), player("bravo", 2, 3, 4)};
+    peers::FakeServerConfig second = first;
+    second.players = {player("charlie", 3, 5, 6), player("delta", 4, 7, 8), player("echo", 5, 9, 10)};
+    std::atomic<bool> answerSecond{false};
+    std::atomic<std::uint16_t> port{0};
+    peers::FakeServerConfig running = first;
+    running.behaviour.override = [&](const peers::Packet& request) {
+        return peers::FakeGameServer::answerFor(answerSecond ? second : first, port, request);
+    };
+    peers::FakeGameServer server(running);
+    QVERIFY(server.start());
+    port = server.port();
+
+    FrameFixture f;
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Group"));
+    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuakeWorld);
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QAbstractItemModelTester treeTester(frame.treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QTreeView* tree = frame.treeView();
+    const TreeNode& groupNode = *frame.core().tree().findGroupNode(frame.document().groups.front().get());
+    QCOMPARE(groupNode.children.size(), std::size_t(1));
+    const TreeNode* serverNode = groupNode.children.front().get();
+
+    auto refreshAndWait = [&] {
+        QTest::keyClick(tree, Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.core().refreshIdle(), 20000);
+        QTest::qWait(50);  // the last queued drain
+    };
+    // The labels and swatches of the server's rows, as the tree draws them.
+    auto playerRows = [&] {
+        const QModelIndex serverIndex = frame.treeModel()->indexOf(serverNode);
+        tree->viewport()->repaint();
+        QStringList rows;
+        for (int r = 0; r < frame.treeModel()->rowCount(serverIndex); ++r) {
+            const QModelIndex index = frame.treeModel()->index(r, 0, serverIndex);
+            rows << index.data().toString() + QLatin1Char('|') +
+                        QString::number(index.data(Qt::DecorationRole).value<QIcon>().cacheKey());
+        }
+        return rows;
+    };
+    auto look = [](const char* name, int top, int bottom) {
+        return QString::fromLatin1(name) + QLatin1Char('|') + QString::number(playerSwatch(top, bottom).cacheKey());
+    };
+    const QStringList firstLook = {look("alpha", 1, 2), look("bravo", 3, 4)};
+    const QStringList secondLook = {look("charlie", 5, 6), look("delta", 7, 8), look("echo", 9, 10)};
+
+    // The group's refresh brings the players under the collapsed server; expanded from
+    // the keyboard they show.
+    clickIndex(tree, frame.treeModel()->indexOf(&groupNode));
+    refreshAndWait();
+    clickIndex(tree, frame.treeModel()->indexOf(serverNode));
+    QVERIFY(!tree->isExpanded(tree->currentIndex()));
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(tree->isExpanded(tree->currentIndex()));
+    QCOMPARE(playerRows(), firstLook);
+
+    // Collapsed, the server's players change; expanded again, the new ones show.
+    QTest::keyClick(tree, Qt::Key_Left);
+    QVERIFY(!tree->isExpanded(tree->currentIndex()));
+    answerSecond = true;
+    refreshAndWait();
+    QTest::keyClick(tree, Qt::Key_Right);
+    QCOMPARE(playerRows(), secondLook);
+
+    // Expanded, they change back: every shown row is told and shows the answer.
+    AnnouncedLooks looks(*frame.treeModel(),
+                         [&](const QModelIndex& index) { return frame.treeModel()->nodeAt(index); });
+    answerSecond = false;
+    refreshAndWait();
+    QCOMPARE(looks.stale(), QStringList());
+    QCOMPARE(playerRows(), firstLook);
+    // And to three again: the row that went is made anew.
+    answerSecond = true;
+    refreshAndWait();
+    QCOMPARE(looks.stale(), QStringList());
+    QCOMPARE(playerRows(), secondLook);
 }
 
 QTEST_MAIN(ModelsTest)
