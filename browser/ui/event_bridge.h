@@ -34,7 +34,7 @@ public:
     void wake();
 
     // How long a drain may run before it lets the window draw.
-    static constexpr std::chrono::milliseconds kSlice{20};
+    static constexpr std::chrono::milliseconds kSlice{8};
 
     // Figures for the benchmark: the longest single drain.
     std::chrono::nanoseconds longestDrain() const { return longest_; }

@@ -53,6 +53,9 @@ namespace {
 
 const std::string kSettingsSection = std::string(kSettingsRoot) + "\\Settings";
 
+// How often a refreshing group is re-sorted at most.
+constexpr std::chrono::milliseconds kRefreshResortInterval{250};
+
 std::string sectionKey(const char* section) { return std::string(kSettingsRoot) + "\\" + section; }
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -96,6 +99,9 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
     bridge_ = std::make_unique<EventBridge>([this](std::chrono::milliseconds budget) { return drain(budget); });
     core_ = std::make_unique<PellixDocCore>(document_, state_.settings, *this);
     core_->findOptions().text = state_.findStrings.current;
+    // A big group is re-sorted at most four times a second while it refreshes (and once
+    // at its end).
+    core_->setResortInterval(kRefreshResortInterval);
 
     buildWidgets();
     buildActions();
