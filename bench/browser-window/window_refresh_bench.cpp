@@ -8,10 +8,14 @@
 // interface thread was busy in one go, and the time to sort the list by each column.
 //   bench_window_refresh [--count N] [--runs N] [--sort-rounds N] [--only 1|2]
 //   (1: refresh against pellix-cli, 2: sorting)
+//   --probe PATH runs another build of window_refresh_probe (to compare two builds).
+//   bench_window_refresh --serve SECONDS: only the farm, its document's path printed, for
+//   runs of window_refresh_probe by hand.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/timed_child.h"
@@ -33,6 +38,8 @@ struct Options {
     int runs = 5;
     int sortRounds = 3;
     int only = 0;
+    int serveSeconds = 0;
+    std::string probe = WINDOW_PROBE;
 };
 
 std::string readAll(const std::string& path)
@@ -89,9 +96,8 @@ struct Bench {
     bench::TimedChild window(std::map<std::string, double>& figures, int sortRounds)
     {
         const std::string path = dir + "/window.out";
-        auto run =
-            bench::runTimedChild({WINDOW_PROBE, plx, "--threads", "20", "--sort-rounds", std::to_string(sortRounds)},
-                                 {.stdoutPath = path, .configHome = dir});
+        auto run = bench::runTimedChild({o.probe, plx, "--threads", "20", "--sort-rounds", std::to_string(sortRounds)},
+                                        {.stdoutPath = path, .configHome = dir});
         figures = parseFigures(readAll(path));
         return run;
     }
@@ -192,6 +198,10 @@ int main(int argc, char** argv)
             o.sortRounds = std::clamp(std::atoi(value.c_str()), 1, 50);
         else if (key == "--only")
             o.only = std::atoi(value.c_str());
+        else if (key == "--probe")
+            o.probe = value;
+        else if (key == "--serve")
+            o.serveSeconds = std::clamp(std::atoi(value.c_str()), 1, 3600);
     }
     // One socket per farm server.
     rlimit files{};
@@ -214,6 +224,13 @@ int main(int argc, char** argv)
                 farmbench::writeFarmDocument(bench.plx, farm.endpoints(), peers::FakeGame::QuakeWorld);
             !problem.empty())
             throw std::runtime_error(problem);
+        if (o.serveSeconds > 0) {
+            // Only the farm and its document, for runs of the probe by hand (perf, STALL_DEBUG).
+            std::printf("%s\n", bench.plx.c_str());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(o.serveSeconds));
+            o.only = -1;
+        }
         if (rc == 0 && (o.only == 0 || o.only == 1))
             rc = bench.refresh();
         if (rc == 0 && (o.only == 0 || o.only == 2))
