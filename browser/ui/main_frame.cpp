@@ -1342,13 +1342,17 @@ bool CMainFrame::drain(std::chrono::milliseconds budget)
     // Changed rows are told to the views once, at the end, a run of neighbours at a time.
     treeModel_->beginBatch();
     listModel_->beginBatch();
-    do {
+    // A re-sort that has come due goes first and counts against the slice; the last one,
+    // when the refresh is over, comes after the events.
+    core_->flushResorts(false);
+    while (std::chrono::steady_clock::now() < deadline) {
         auto event = queue.take(std::chrono::milliseconds(0));
         if (!event)
             break;
         core_->handle(*event);
-    } while (std::chrono::steady_clock::now() < deadline);
-    core_->flushResorts(core_->refreshIdle());
+    }
+    if (core_->refreshIdle())
+        core_->flushResorts(true);
     listModel_->endBatch();
     treeModel_->endBatch();
     updateCommands();
