@@ -520,7 +520,8 @@ void FrameTest::groupRebuildOptionsFromTheListsMenu()
         caption = sheet->windowTitle();
         page = sheet->tabs()->currentIndex();
         auto* games = sheet->findChild<QListWidget*>(QStringLiteral("list1232"));
-        gamesHaveFocus = games->hasFocus();
+        // The sheet is found as soon as it is modal; its focus follows its activation.
+        gamesHaveFocus = QTest::qWaitFor([games] { return games->hasFocus(); }, 2000);
         // Take QuakeWorld out and Quake II in.
         for (int row : {1, 3}) {
             QTest::mouseClick(games->viewport(), Qt::LeftButton, {}, games->visualItemRect(games->item(row)).center());
