@@ -68,7 +68,7 @@ frmBoost::frmBoost(LauncherContext& context, QWidget* owner, QImage* nameHolder)
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("imgDragArea"));
     title->setGeometry(Twips(120, 120, kWidthTwips - 240, 750));
-    title->setPixmap(QPixmap(QStringLiteral(":/launcher/title_boost.png")));
+    title->setPixmap(look::WindowPicture(QStringLiteral("title_boost.png")));
     FlatButton* closeX = addButton("BtnClose0", QStringLiteral("X"), Twips(5700, 240, 375, 375));
     closeX->setColors(look::TitleText(), look::TitleBack());
     connect(closeX, &QPushButton::clicked, this, &QDialog::accept);

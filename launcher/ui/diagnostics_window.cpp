@@ -35,7 +35,7 @@ frmDiagPage::frmDiagPage(LauncherContext& context, QWidget* owner, UpdateCheckEn
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("imgTitle"));
     title->setGeometry(8, 8, kWidth - 16, 50);
-    title->setPixmap(QPixmap(QStringLiteral(":/launcher/title_diagnostics.png")));
+    title->setPixmap(look::WindowPicture(QStringLiteral("title_diagnostics.png")));
     auto* closeX = new FlatButton(QStringLiteral("X"), this);
     closeX->setObjectName(QStringLiteral("btnClose0"));
     closeX->setColors(look::TitleText(), look::TitleBack());

@@ -46,7 +46,7 @@ frmHelpForums::frmHelpForums(QWidget* owner) : BorderlessDialog(owner)
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("imgTitle"));
     title->setGeometry(8, 8, kWidth - 16, 50);
-    title->setPixmap(QPixmap(QStringLiteral(":/launcher/title_help.png")));
+    title->setPixmap(look::WindowPicture(QStringLiteral("title_help.png")));
     auto* closeX = new FlatButton(QStringLiteral("X"), this);
     closeX->setObjectName(QStringLiteral("btnClose0"));
     closeX->setColors(look::TitleText(), look::TitleBack());

@@ -2,6 +2,9 @@
 
 #include "launcher/core/colours.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QPalette>
 
@@ -18,6 +21,51 @@ void LoadWindowPictures()
     }();
     (void)loaded;
 }
+
+namespace {
+
+// Reads device as a picture of the given format only: without the reader's detection by
+// contents, which would load and ask every image plugin first.
+QImage ReadAs(QIODevice* device, const QByteArray& format)
+{
+    QImageReader reader(device, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QByteArray FormatOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith("BM"))
+        return QByteArrayLiteral("bmp");
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    return {};
+}
+
+}  // namespace
+
+QImage PictureFromBytes(const QByteArray& bytes)
+{
+    if (const QByteArray format = FormatOf(bytes); !format.isEmpty()) {
+        QByteArray copy = bytes;  // shared, not copied
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        if (QImage image = ReadAs(&buffer, format); !image.isNull())
+            return image;
+    }
+    return QImage::fromData(bytes);
+}
+
+QImage WindowImage(const QString& name)
+{
+    LoadWindowPictures();
+    QFile file(QStringLiteral(":/launcher/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ReadAs(&file, QByteArrayLiteral("png"));
+}
+
+QPixmap WindowPicture(const QString& name) { return QPixmap::fromImage(WindowImage(name)); }
 
 namespace {
 

@@ -1,7 +1,10 @@
 #pragma once
 // The launcher's colours, fonts and units, shared by its own windows.
 #include <QColor>
+#include <QByteArray>
 #include <QFont>
+#include <QImage>
+#include <QPixmap>
 #include <QRect>
 
 class QLabel;
@@ -38,6 +41,14 @@ QFont TitleFont();
 
 // Makes the window pictures (":/launcher/...") available; every window calls it.
 void LoadWindowPictures();
+
+// A picture from a picture file's bytes. BMP and PNG, which the toolkit reads itself, are
+// named from the file's first bytes, so that no image plugin is loaded just to probe the
+// bytes; any other picture is recognised from its contents as before. Null when unreadable.
+QImage PictureFromBytes(const QByteArray& bytes);
+// One of the window pictures, ":/launcher/" + name (PNG files), read the same way.
+QImage WindowImage(const QString& name);
+QPixmap WindowPicture(const QString& name);
 
 // Gives a label its own text and background colours.
 void PaintLabel(QLabel* label, const QColor& text, const QColor& back);

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Varnel Launcher"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
     ost::look::LoadWindowPictures();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/launcher/icon.png")));
+    QApplication::setWindowIcon(QIcon(ost::look::WindowPicture(QStringLiteral("icon.png"))));
 
     // The launcher ends from inside its start-up or its windows while Qt's own threads
     // (D-Bus, fonts) may still run; ending without static destructors keeps those threads

@@ -50,7 +50,9 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, const QString& title, Me
     setDragArea(title_);
     y += kTitleHeight + kGap;
 
-    if (!picture.isEmpty() && pixmap_.loadFromData(picture)) {
+    if (!picture.isEmpty())
+        pixmap_ = QPixmap::fromImage(look::PictureFromBytes(picture));
+    if (!pixmap_.isNull()) {
         picture_ = new QLabel(this);
         picture_->setObjectName(QStringLiteral("msgPicture"));
         picture_->setAlignment(Qt::AlignCenter);

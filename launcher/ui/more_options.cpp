@@ -44,7 +44,7 @@ frmMoreOptions::frmMoreOptions(LauncherContext& context, OSTfrm& main, std::func
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("imgTitle"));
     title->setGeometry(Twips(120, 120, kWidthTwips - 240, 750));
-    title->setPixmap(QPixmap(QStringLiteral(":/launcher/title_more.png")));
+    title->setPixmap(look::WindowPicture(QStringLiteral("title_more.png")));
     FlatButton* closeX = addButton("btnClose0", QStringLiteral("X"), Twips(5220, 240, 375, 375));
     closeX->setColors(look::TitleText(), look::TitleBack());
     connect(closeX, &QPushButton::clicked, this, &QDialog::accept);

@@ -24,7 +24,7 @@ const QImage& GlyphSheet()
 {
     static const QImage sheet = [] {
         look::LoadWindowPictures();
-        return QImage(QStringLiteral(":/launcher/glyphs.png")).convertToFormat(QImage::Format_RGB888);
+        return look::WindowImage(QStringLiteral("glyphs.png")).convertToFormat(QImage::Format_RGB888);
     }();
     return sheet;
 }

@@ -49,7 +49,7 @@ OSTfrm::OSTfrm(LauncherContext& context, QWidget* parent)
     setAutoFillBackground(true);
 
     title_ = addImage("imgTitle", Twips(120, 120, 9300, 750));
-    title_->setPixmap(QPixmap(QStringLiteral(":/launcher/title_main.png")));
+    title_->setPixmap(look::WindowPicture(QStringLiteral("title_main.png")));
     titleText_ = new QLabel(QStringLiteral("Includes Rododaza VI/ZovUvedi 1.32 for Single Player"), this);
     titleText_->setObjectName(QStringLiteral("labTitle"));
     titleText_->setGeometry(Twips(3900, 240, 4875, 315));
@@ -121,7 +121,7 @@ OSTfrm::OSTfrm(LauncherContext& context, QWidget* parent)
     singlePlayerPicture_ = addImage("imgSinglePlayer", Twips(3840, 1440, 2280, 1710));
     singlePlayerPicture_->setScaledContents(true);
     marker_ = addImage("imgSPMarker", Twips(6360, 1500, 330, 270));
-    marker_->setPixmap(QPixmap(QStringLiteral(":/launcher/marker.png")));
+    marker_->setPixmap(look::WindowPicture(QStringLiteral("marker.png")));
     marker_->setScaledContents(true);
     const QString entryCaptions[] = {QStringLiteral("Start Map"), QStringLiteral("Hollow Barrow"),
                                      QStringLiteral("Vessmoor")};
@@ -227,9 +227,8 @@ std::string OSTfrm::picture(int number)
 void OSTfrm::showPicture(QLabel* label, int number)
 {
     const std::string bytes = picture(number);
-    QPixmap pixmap;
-    pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
-    label->setPixmap(pixmap);
+    label->setPixmap(QPixmap::fromImage(
+        look::PictureFromBytes(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))));
 }
 
 void OSTfrm::RefreshOption(int n)

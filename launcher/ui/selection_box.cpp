@@ -53,8 +53,8 @@ SelectionBoxDialog::SelectionBoxDialog(const QString& message, const QString& op
     setDragArea(title_);
     int y = kTitleHeight;
 
-    QPixmap pixmap;
-    if (!picture.isEmpty() && pixmap.loadFromData(picture)) {
+    QPixmap pixmap = picture.isEmpty() ? QPixmap() : QPixmap::fromImage(look::PictureFromBytes(picture));
+    if (!pixmap.isNull()) {
         if (pixmap.width() > messageWidth)
             pixmap = pixmap.scaledToWidth(messageWidth, Qt::SmoothTransformation);
         auto* pictureLabel = new QLabel(this);
