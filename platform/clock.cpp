@@ -5,6 +5,7 @@
 
 #include "platform/ascii.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <time.h>
@@ -66,10 +67,14 @@ DateParts partsFromOle(double oleDate)
 {
     if (!std::isfinite(oleDate))
         oleDate = 0.0;
-    oleDate = std::fmin(std::fmax(oleDate, kMinOle), kMaxOle);
+    oleDate = std::clamp(oleDate, kMinOle, kMaxOle);
     std::int64_t days = static_cast<std::int64_t>(std::trunc(oleDate));
-    // The runtime rounds to the nearest second; 23:59:59.6 becomes the next midnight.
-    std::int64_t seconds = std::llround(std::fabs(oleDate - static_cast<double>(days)) * kSecondsPerDay);
+    // The runtime rounds to the nearest second, halves away from zero; 23:59:59.6 becomes
+    // the next midnight. Written out rather than with llround so that the command-line
+    // tool needs no maths library at start.
+    const double fraction = std::fabs(oleDate - static_cast<double>(days)) * kSecondsPerDay;
+    const double whole = std::trunc(fraction);
+    std::int64_t seconds = static_cast<std::int64_t>(whole) + (fraction - whole >= 0.5 ? 1 : 0);
     if (seconds >= kSecondsPerDay) {
         seconds -= kSecondsPerDay;
         ++days;

@@ -59,6 +59,24 @@ TEST(Clock, RoundsToTheNearestSecond)
     EXPECT_EQ(p.second, 0);
 }
 
+TEST(Clock, HalfSecondsRoundAwayFromZeroLikeLlround)
+{
+    // Times whose seconds end in exactly .5, and values either side of them, on both
+    // sides of day 0: the second of the day is the nearest one, halves going up.
+    for (double days : {0.0, 1.0, 45351.0, -1.0, -36522.0}) {
+        for (int half = 1; half < 2 * 86400; half += 37) {
+            for (double nudge : {0.0, 1e-6, -1e-6}) {
+                const double fraction = (half * 0.5 + nudge) / 86400;
+                const double ole = days < 0 ? days - fraction : days + fraction;
+                const double exact = std::fabs(ole - std::trunc(ole)) * 86400;
+                const long long expected = std::llround(exact) % 86400;
+                const DateParts p = partsFromOle(ole);
+                ASSERT_EQ(p.hour * 3600 + p.minute * 60 + p.second, expected) << ole;
+            }
+        }
+    }
+}
+
 TEST(Clock, EveryDayFrom1900To2100RoundTrips)
 {
     for (double day = 0; day <= 73415; day += 1) {
