@@ -30,9 +30,15 @@ bool UdpEngine::open()
         while (spare_.size() < kStartRecords)
             spare_.push_back(std::make_unique<Datagram>());
     }
-    receiver_ = std::thread([this] { receiverLoop(); });
+    if (!receiver_.start(&UdpEngine::runReceiver, this, kReceiverStackBytes)) {
+        receiving_ = false;
+        socket_.close();
+        return false;
+    }
     return true;
 }
+
+void UdpEngine::runReceiver(void* engine) { static_cast<UdpEngine*>(engine)->receiverLoop(); }
 
 void UdpEngine::receiverLoop()
 {
@@ -84,8 +90,7 @@ void UdpEngine::close()
 {
     receiving_ = false;
     socket_.interrupt();
-    if (receiver_.joinable())
-        receiver_.join();
+    receiver_.join();
     socket_.close();
 }
 

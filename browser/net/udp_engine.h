@@ -15,9 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
+#include "platform/thread.h"
 #include "platform/udp.h"
 
 namespace pellix {
@@ -55,12 +55,15 @@ public:
     static constexpr std::size_t kMaxSpare = 64;
     // Records handed to the receiver when the engine opens (a status reply and the next).
     static constexpr std::size_t kStartRecords = 4;
+    // The receiver's stack: it only waits on the socket and moves records.
+    static constexpr std::size_t kReceiverStackBytes = 64 * 1024;
 
     UdpEngine() = default;
     ~UdpEngine();
     UdpEngine(const UdpEngine&) = delete;
     UdpEngine& operator=(const UdpEngine&) = delete;
 
+    // False when the socket cannot be opened or the receiver cannot be started.
     bool open();
     void stop();
     // A stopped engine that is opened again keeps its stop signal until this is called.
@@ -104,13 +107,16 @@ public:
 
 private:
     void receiverLoop();
+    static void runReceiver(void* engine);
     void close();
 
     // Guards the socket and the receiver's handle: stop() may come from another thread
     // while the owner sends, opens or stops the engine itself.
     mutable std::mutex socketLock_;
     platform::UdpSocket socket_;
-    std::thread receiver_;
+    // Started without heap allocation, so that a receiver that takes its records from
+    // spare_ never touches the heap and glibc gives it no arena of its own.
+    platform::Thread receiver_;
     std::atomic<bool> receiving_{false};
     std::atomic<bool> inService_{true};
     std::atomic<int> waitMs_{kDefaultWaitMs};
