@@ -38,13 +38,19 @@ void WaitSign::setText(const QString& text)
 
 QString WaitSign::text() const { return label_->text(); }
 
+WaitSignController::~WaitSignController() { delete sign_.data(); }
+
 void WaitSignController::up(const QString& text)
 {
-    if (sign_) {
+    if (isUp()) {
         update(text);
         return;
     }
-    sign_ = new WaitSign(owner_);
+    if (sign_ && sign_->parentWidget() != owner_.data())
+        delete sign_.data();
+    if (!sign_)
+        sign_ = new WaitSign(owner_);
+    up_ = true;
     sign_->setText(text);
     CenterWindow(sign_, owner_);
     sign_->show();
@@ -54,7 +60,7 @@ void WaitSignController::up(const QString& text)
 
 void WaitSignController::update(const QString& text)
 {
-    if (!sign_)
+    if (!isUp())
         return;
     sign_->setText(text);
     CenterWindow(sign_, nullptr);
@@ -64,13 +70,9 @@ void WaitSignController::update(const QString& text)
 
 void WaitSignController::down()
 {
-    if (sign_) {
-        WaitSign* sign = sign_;
-        sign_ = nullptr;
-        sign->close();
-        // Deleted right away: a closed wait box must not linger until the next loop turn.
-        delete sign;
-    }
+    if (isUp())
+        sign_->hide();  // gone from the screen at once, not at the next loop turn
+    up_ = false;
     QCoreApplication::processEvents();
 }
 

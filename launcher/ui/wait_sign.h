@@ -24,21 +24,25 @@ private:
     QLabel* label_;
 };
 
-// Up/Update/Down over one wait box: Up while up updates the box in place.
+// Up/Update/Down over one wait box: Up while up updates the box in place. Down hides the
+// box; the next Up shows the same window again (made anew only for another owner), so the
+// start-up's several waits do not each build and tear down a window.
 class WaitSignController {
 public:
+    ~WaitSignController();
     void setOwner(QWidget* owner) { owner_ = owner; }
 
     void up(const QString& text);
     void update(const QString& text);
     void down();
 
-    bool isUp() const { return !sign_.isNull(); }
-    WaitSign* sign() const { return sign_; }
+    bool isUp() const { return up_ && !sign_.isNull(); }
+    WaitSign* sign() const { return isUp() ? sign_.data() : nullptr; }
 
 private:
     QPointer<QWidget> owner_;
     QPointer<WaitSign> sign_;
+    bool up_ = false;
 };
 
 }  // namespace ost

@@ -4,6 +4,7 @@
 #include "launcher/ui/wait_sign.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QtTest>
 
@@ -78,6 +79,59 @@ private Q_SLOTS:
         QCOMPARE(sign->text(), QStringLiteral("A much longer second line of progress text"));
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY((sign->frameGeometry().center() - centre).manhattanLength() <= 2);
+        dialogs.waitDown();
+    }
+
+    // One window for every wait of a run: down hides it at once, the next up shows the
+    // same window with the new text; another owner gets a window of its own.
+    void oneWindowUpAndDownAgain()
+    {
+        QtDialogs dialogs;
+        dialogs.waitUp("Converting 2 screenshots to JPG");
+        QPointer<WaitSign> first = dialogs.wait().sign();
+        dialogs.waitDown();
+        QVERIFY(first);
+        QVERIFY(!first->isVisible());
+        QVERIFY(!dialogs.wait().sign());
+        dialogs.waitUp("Checking system info ...");
+        QCOMPARE(dialogs.wait().sign(), first.data());
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->text(), QStringLiteral("Checking system info ..."));
+        QCOMPARE(first->width(), 2 * first->label()->x() + first->label()->width());
+        int signs = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            signs += w->objectName() == QStringLiteral("WaitSign");
+        QCOMPARE(signs, 1);
+        dialogs.waitDown();
+
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+        dialogs.setOwner(&owner);
+        dialogs.waitUp("Checking for updates ...");
+        WaitSign* owned = dialogs.wait().sign();
+        QVERIFY(owned);
+        QCOMPARE(owned->parentWidget(), &owner);
+        QVERIFY(!first);  // the window of no owner is gone
+        QVERIFY((owned->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+        dialogs.waitDown();
+        QVERIFY(!owned->isVisible());
+        dialogs.setOwner(nullptr);
+    }
+
+    // A box closed from outside while up (the window manager) is made anew at the next up.
+    void closedWhileUp()
+    {
+        QtDialogs dialogs;
+        dialogs.waitUp("First");
+        QPointer<WaitSign> sign = dialogs.wait().sign();
+        sign->close();
+        QTRY_VERIFY(!sign);
+        QVERIFY(!dialogs.wait().isUp());
+        dialogs.waitUp("Second");
+        QVERIFY(dialogs.wait().sign());
+        QCOMPARE(dialogs.wait().sign()->text(), QStringLiteral("Second"));
+        QCOMPARE(VisibleWaitSigns().size(), 1);
         dialogs.waitDown();
     }
 
