@@ -131,16 +131,32 @@ std::vector<std::unique_ptr<TreeNode>> ServerTree::syncPlayers(TreeNode& serverN
 void ServerTree::orderServerNodes(TreeNode& groupNode)
 {
     const CQServerGroup& group = *groupNode.item.group;
-    std::unordered_map<const CQServer*, std::size_t> place;
-    place.reserve(group.servers.size());
-    for (std::size_t i = 0; i < group.servers.size(); ++i)
-        place.emplace(group.servers[i].get(), i);
-    auto rank = [&](const std::unique_ptr<TreeNode>& n) {
-        auto it = place.find(n->item.server);
-        return it == place.end() ? group.servers.size() : it->second;
-    };
-    std::stable_sort(groupNode.children.begin(), groupNode.children.end(),
-                     [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    auto& children = groupNode.children;
+    renumber(groupNode);
+    // A sort that moved nothing (a group not answered yet, a re-sort with no change)
+    // leaves nothing to do.
+    bool inOrder = children.size() == group.servers.size();
+    for (std::size_t i = 0; inOrder && i < children.size(); ++i)
+        inOrder = children[i]->item.server == group.servers[i].get();
+    if (inOrder)
+        return;
+    // Each child's place in the group, found through the server index; children whose
+    // server is not in the group go last, in their order.
+    std::vector<std::size_t> rank(children.size(), group.servers.size());
+    for (std::size_t i = 0; i < group.servers.size(); ++i) {
+        const TreeNode* node = findServerNode(group.servers[i].get());
+        if (node && node->parent == &groupNode && node->index < children.size() && children[node->index].get() == node)
+            rank[node->index] = i;
+    }
+    std::vector<std::size_t> order(children.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    std::vector<std::unique_ptr<TreeNode>> sorted;
+    sorted.reserve(children.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(children[i]));
+    children = std::move(sorted);
     renumber(groupNode);
 }
 
