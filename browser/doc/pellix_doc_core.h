@@ -45,6 +45,9 @@ public:
     // Before start(): the agent check of the AgentCheck request flag, and name resolution for
     // include entries (tests).
     void setAgentCheckFactory(AgentCheckFactory factory);
+    // Before start(): refresh workers run this many nice steps below the thread that
+    // starts them (see RefreshScheduler::setWorkerPriorityDrop).
+    void setWorkerPriorityDrop(int steps) { scheduler_.setWorkerPriorityDrop(steps); }
     void setNameResolver(NameResolver resolve) { resolve_ = std::move(resolve); }
     // How often completed refreshes re-sort their group at most; a last sort always
     // follows when no request is left.

@@ -44,7 +44,7 @@ void RefreshScheduler::setWorkerCount(int n)
     n = std::clamp(n, 0, kMaxRefreshWorkers);
     for (int i = 0; i < n; ++i)
         if (!workers_[i]->running())
-            workers_[i]->start(agentFactory_);
+            workers_[i]->start(agentFactory_, workerPriorityDrop_);
     // Every engine first, so that no stopping worker waits on a query of another one.
     for (int i = n; i < kMaxRefreshWorkers; ++i)
         workers_[i]->beginStop();

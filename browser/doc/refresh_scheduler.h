@@ -38,6 +38,9 @@ public:
 
     // For workers started from now on.
     void setAgentCheckFactory(AgentCheckFactory factory);
+    // For workers started from now on: how many nice steps below their starter they run
+    // (0: the same), so that a window's interface thread gets a processor first.
+    void setWorkerPriorityDrop(int steps) { workerPriorityDrop_ = steps; }
     // Read by the workers after each query.
     void setFilterSettings(const FilterSettings& settings);
     FilterSettings filterSettings() const override;
@@ -79,6 +82,7 @@ public:
 private:
     RefreshEventQueue& events_;
     AgentCheckFactory agentFactory_;
+    int workerPriorityDrop_ = 0;
 
     mutable std::mutex queueLock_;
     std::condition_variable requestReady_;

@@ -4,10 +4,11 @@
 #include "browser/doc/filters.h"
 #include "browser/net/game_query.h"
 #include "browser/doc/tree_item.h"
+#include "platform/thread_priority.h"
 
 namespace pellix {
 
-void RefreshWorker::start(const AgentCheckFactory& agentFactory)
+void RefreshWorker::start(const AgentCheckFactory& agentFactory, int priorityDrop)
 {
     if (running_)
         return;
@@ -16,7 +17,7 @@ void RefreshWorker::start(const AgentCheckFactory& agentFactory)
     engine_.open();
     engine_.resetStop();
     agent_ = agentFactory ? agentFactory(engine_) : nullptr;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this, priorityDrop] { run(priorityDrop); });
 }
 
 void RefreshWorker::beginStop()
@@ -35,8 +36,10 @@ void RefreshWorker::finishStop()
     agent_.reset();
 }
 
-void RefreshWorker::run()
+void RefreshWorker::run(int priorityDrop)
 {
+    if (priorityDrop > 0)
+        platform::lowerCurrentThreadPriority(priorityDrop);
     TreeItem* item = nullptr;
     while (source_.waitForRequest(slot_, item)) {
         if (!item)

@@ -45,8 +45,9 @@ public:
 
     // Opens the engine (attempts and wait as set on it), resets its stop signal and
     // starts the thread. An engine that cannot be opened still runs the thread: its
-    // queries fail and mark their servers "No Response".
-    void start(const AgentCheckFactory& agentFactory);
+    // queries fail and mark their servers "No Response". With priorityDrop > 0 the
+    // thread runs that many nice steps below its starter (its engine's receiver does not).
+    void start(const AgentCheckFactory& agentFactory, int priorityDrop = 0);
     // Stops the engine (which ends a waiting query at once), wakes the thread and waits
     // for it.
     void stop()
@@ -61,7 +62,7 @@ public:
     UdpEngine& engine() { return engine_; }
 
 private:
-    void run();
+    void run(int priorityDrop);
     void serve(TreeItem& item);
     void refreshServer(TreeItem& item);
 

@@ -53,6 +53,9 @@ namespace {
 
 const std::string kSettingsSection = std::string(kSettingsRoot) + "\\Settings";
 
+// Nice steps the refresh workers run below the interface thread: on a busy machine the
+// window's drains and paints come first, the workers still get most of what is left.
+constexpr int kRefreshWorkerPriorityDrop = 5;
 // How often a refreshing group is re-sorted at most.
 constexpr std::chrono::milliseconds kRefreshResortInterval{250};
 
@@ -102,6 +105,7 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
     // A big group is re-sorted at most four times a second while it refreshes (and once
     // at its end).
     core_->setResortInterval(kRefreshResortInterval);
+    core_->setWorkerPriorityDrop(kRefreshWorkerPriorityDrop);
 
     buildWidgets();
     buildActions();

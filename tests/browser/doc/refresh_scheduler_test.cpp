@@ -7,9 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
+#include "platform/thread_priority.h"
 #include "tests/browser/doc/refresh_fixture.h"
 
 using namespace refreshtest;
@@ -177,6 +183,50 @@ TEST_F(Refresh, RestartedWorkerWhoseEngineCannotOpenMarksItsServersNoResponse)
     EXPECT_EQ(server(0).players, 0);  // marked "no response", not left as a stop leaves it
     EXPECT_EQ(server(0).name, "answered once");
     EXPECT_TRUE(serverNode.children.empty());
+}
+
+namespace {
+
+// How many threads of this process run at each nice value (Linux: /proc/self/task).
+std::map<int, int> threadsByNice()
+{
+    std::map<int, int> count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // After the name in parentheses: state is field 3, nice field 19.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i)
+            if (i == 19)
+                ++count[std::stoi(field)];
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(Refresh, WorkersRunTheGivenStepsBelowTheirStarterAndStillServe)
+{
+    const int base = platform::currentThreadNice();
+    if (base > 19 - 5)
+        GTEST_SKIP() << "already at nice " << base;
+    farm.add(quakeWorldServer("served by a lowered worker", 3));
+    farm.addTo(addGroup(doc, "Lowered"), kQuakeWorld);
+    core = std::make_unique<PellixDocCore>(doc, fastSettings(3), view);
+    core->setWorkerPriorityDrop(5);
+    core->start();
+    core->buildTree(false);
+    // The three workers, once started; their engines' receivers stay where they were.
+    std::map<int, int> nices;
+    for (int i = 0; i < 200 && (nices = threadsByNice())[base + 5] < 3; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(nices[base + 5], 3);
+    EXPECT_GE(nices[base], 4);  // this thread and the receivers
+    core->refreshItem(groupNode(), {}, false);
+    ASSERT_TRUE(runUntilIdle(*core));
+    EXPECT_TRUE(server(0).responded);
+    EXPECT_EQ(server(0).players, 3);
 }
 
 TEST_F(Refresh, ExcludedServerIsDeletedOrHiddenAsTheSettingSays)
