@@ -11,6 +11,7 @@
 #include "launcher/core/system_hooks.h"
 #include "launcher/launching/install.h"
 #include "launcher/ui/display_facts.h"
+#include "launcher/ui/font_setup.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
 
@@ -29,10 +30,11 @@
 
 namespace {
 
-// Processor time of the whole process (every thread) and wall time, in milliseconds.
+// Processor time of the whole process (every thread), wall time and the processor time of
+// the interface thread, in milliseconds.
 struct Mark {
     std::string name;
-    double cpu, wall;
+    double cpu, wall, interfaceCpu;
 };
 std::vector<Mark> marks;
 bool recording = false;
@@ -47,7 +49,8 @@ double Milliseconds(clockid_t clock)
 void MarkNow(const std::string& name)
 {
     if (recording)
-        marks.push_back({name, Milliseconds(CLOCK_PROCESS_CPUTIME_ID), Milliseconds(CLOCK_MONOTONIC)});
+        marks.push_back({name, Milliseconds(CLOCK_PROCESS_CPUTIME_ID), Milliseconds(CLOCK_MONOTONIC),
+                         Milliseconds(CLOCK_THREAD_CPUTIME_ID)});
 }
 
 // Each part is the time from the previous mark to its own.
@@ -58,9 +61,12 @@ void PrintPhases()
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const double cpu = marks[i].cpu - (i ? marks[i - 1].cpu : 0.0);
         const double wall = i ? marks[i].wall - marks[i - 1].wall : 0.0;
-        std::fprintf(stderr, "phase %-40s cpu %7.2f ms  wall %7.2f ms\n", marks[i].name.c_str(), cpu, wall);
+        const double interfaceCpu = marks[i].interfaceCpu - (i ? marks[i - 1].interfaceCpu : 0.0);
+        std::fprintf(stderr, "phase %-40s cpu %7.2f ms  wall %7.2f ms  interface thread %7.2f ms\n",
+                     marks[i].name.c_str(), cpu, wall, interfaceCpu);
     }
-    std::fprintf(stderr, "phase %-40s cpu %7.2f ms\n", "total", marks.back().cpu);
+    std::fprintf(stderr, "phase %-40s cpu %7.2f ms  interface thread %7.2f ms\n", "total", marks.back().cpu,
+                 marks.back().interfaceCpu);
 }
 
 template <class Result, class... Args> void Time(std::function<Result(Args...)>& hook, const std::string& name)
@@ -107,6 +113,9 @@ int main(int argc, char** argv)
         ost::BeginDependencySignatures();  // as the launcher's main() does
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    std::unique_ptr<ost::FontSetUpAhead> fonts;
+    if (mode == "main" && !std::getenv("OST_PROBE_FONTS_IN_LINE"))
+        fonts = std::make_unique<ost::FontSetUpAhead>();  // as the launcher's main() does
     MarkNow("QApplication");
     EndAfterFirstPaint ender;
     if (mode == "empty") {

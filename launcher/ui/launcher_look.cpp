@@ -111,6 +111,13 @@ QFont TitleFont()
     return font;
 }
 
+QFont WaitFont()
+{
+    QFont font = TitleFont();
+    font.setPointSizeF(13.5);
+    return font;
+}
+
 void PaintLabel(QLabel* label, const QColor& text, const QColor& back)
 {
     QPalette pal = label->palette();

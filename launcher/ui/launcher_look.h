@@ -38,6 +38,7 @@ inline QColor ActionText() { return QColor(255, 255, 255); }
 // Arial 9.75 pt, the font of every launcher window.
 QFont BodyFont();
 QFont TitleFont();
+QFont WaitFont();  // the wait box's text: bold 13.5 pt
 
 // Makes the window pictures (":/launcher/...") available; every window calls it.
 void LoadWindowPictures();

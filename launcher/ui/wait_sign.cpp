@@ -21,10 +21,7 @@ WaitSign::WaitSign(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
 
     label_->setObjectName(QStringLiteral("waitLabel"));
     label_->setTextFormat(Qt::PlainText);
-    QFont font = look::BodyFont();
-    font.setPointSizeF(13.5);
-    font.setBold(true);
-    label_->setFont(font);
+    label_->setFont(look::WaitFont());
     label_->move(kMarginX, kMarginY);
 }
 
