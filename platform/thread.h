@@ -17,10 +17,19 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
+    enum class Placement {
+        Anywhere,
+        // Kept on the processor the starting thread runs on at start: for a helper whose
+        // every hand-off goes to and from the starting thread, the wake-ups between the
+        // two then stay on one processor instead of crossing to another (an interrupt,
+        // and often an idle processor to wake). Anywhere when the system refuses it.
+        StartersProcessor,
+    };
+
     // Starts routine(argument) with a stack of at least stackBytes (raised to the
     // system's minimum). False when the system refuses a thread; nothing runs then.
     // A running thread is joined first.
-    bool start(Routine routine, void* argument, std::size_t stackBytes);
+    bool start(Routine routine, void* argument, std::size_t stackBytes, Placement placement = Placement::Anywhere);
     // Waits for the routine to return; nothing when no thread runs.
     void join();
     bool joinable() const { return started_; }

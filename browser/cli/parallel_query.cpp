@@ -91,8 +91,10 @@ std::vector<HostResult> queryServers(const std::vector<CQServer*>& servers, int 
     if (servers.empty())
         return {};
     if (servers.size() == 1) {
-        // One host: the calling thread does what a worker would, without starting one.
+        // One host: the calling thread does what a worker would, without starting one, and
+        // only waits on the engine's receiver, which is kept on its processor.
         UdpEngine engine;
+        engine.setReceiverPlacement(platform::Thread::Placement::StartersProcessor);
         engine.setAttempts(attempts);
         engine.setWait(waitMs);
         engine.open();

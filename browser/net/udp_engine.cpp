@@ -30,7 +30,7 @@ bool UdpEngine::open()
         while (spare_.size() < kStartRecords)
             spare_.push_back(std::make_unique<Datagram>());
     }
-    if (!receiver_.start(&UdpEngine::runReceiver, this, kReceiverStackBytes)) {
+    if (!receiver_.start(&UdpEngine::runReceiver, this, kReceiverStackBytes, receiverPlacement_)) {
         receiving_ = false;
         socket_.close();
         return false;

@@ -69,6 +69,9 @@ public:
     // A stopped engine that is opened again keeps its stop signal until this is called.
     void resetStop();
 
+    // Where open() starts the receiver. StartersProcessor suits an engine whose user thread
+    // mostly waits on it (one query): their hand-offs then stay on one processor.
+    void setReceiverPlacement(platform::Thread::Placement placement) { receiverPlacement_ = placement; }
     void setAttempts(int n);
     void setWait(int ms);
     int attempts() const { return attempts_.load(); }
@@ -117,6 +120,7 @@ private:
     // Started without heap allocation, so that a receiver that takes its records from
     // spare_ never touches the heap and glibc gives it no arena of its own.
     platform::Thread receiver_;
+    platform::Thread::Placement receiverPlacement_ = platform::Thread::Placement::Anywhere;
     std::atomic<bool> receiving_{false};
     std::atomic<bool> inService_{true};
     std::atomic<int> waitMs_{kDefaultWaitMs};

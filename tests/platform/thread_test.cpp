@@ -16,6 +16,7 @@ struct Job {
     std::atomic<int> ran{0};
     std::chrono::milliseconds pause{0};  // after go, before counting
     std::size_t stackBytes = 0;
+    int processorsAllowed = 0;
 };
 
 // Waits for the go signal (bounded) and the pause, counts the run and notes its own
@@ -31,6 +32,9 @@ void waitThenCount(void* argument)
         pthread_attr_getstacksize(&attributes, &run->stackBytes);
         pthread_attr_destroy(&attributes);
     }
+    cpu_set_t set;
+    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0)
+        run->processorsAllowed = CPU_COUNT(&set);
     ++run->ran;
 }
 
@@ -79,4 +83,23 @@ TEST(Thread, StartingAgainWaitsForTheFirstRunAndDestructionJoins)
         EXPECT_EQ(second.ran, 0);
     }
     EXPECT_EQ(second.ran, 1);  // joined by the destructor
+}
+
+TEST(Thread, PlacementOnTheStartersProcessorBindsToOneProcessor)
+{
+    cpu_set_t own;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof own, &own), 0);
+    struct Row {
+        Thread::Placement placement;
+        int allowed;
+    };
+    for (Row row : {Row{Thread::Placement::Anywhere, CPU_COUNT(&own)}, Row{Thread::Placement::StartersProcessor, 1}}) {
+        Job run;
+        run.go = true;
+        Thread thread;
+        ASSERT_TRUE(thread.start(&waitThenCount, &run, 64 * 1024, row.placement));
+        thread.join();
+        EXPECT_EQ(run.ran, 1);
+        EXPECT_EQ(run.processorsAllowed, row.allowed);
+    }
 }

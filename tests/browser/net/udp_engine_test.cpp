@@ -28,10 +28,11 @@ FakeServerConfig echoConfig(FakeBehaviour behaviour = {})
 }
 
 struct Engine : UdpEngine {
-    Engine(int attempts, int waitMs)
+    Engine(int attempts, int waitMs, platform::Thread::Placement receiver = platform::Thread::Placement::Anywhere)
     {
         setAttempts(attempts);
         setWait(waitMs);
+        setReceiverPlacement(receiver);
         EXPECT_TRUE(open());
     }
 };
@@ -67,6 +68,30 @@ TEST(UdpEngine, TransactReturnsReplyWithPingAndFirstAttempt)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.payload.data()), reply.length), "hello");
     EXPECT_EQ(reply.sourceAddress, kLocal);
     EXPECT_LT(reply.pingMs(), 400u);
+}
+
+// A receiver kept on the opening thread's processor serves the same exchanges and stops
+// the same way.
+TEST(UdpEngine, ReceiverPlacementsAnswerAndStop)
+{
+    FakeGameServer peer(echoConfig());
+    ASSERT_TRUE(peer.start());
+    for (auto placement : {platform::Thread::Placement::Anywhere, platform::Thread::Placement::StartersProcessor}) {
+        Engine engine(2, 500, placement);
+        Datagram reply;
+        for (int round = 0; round < 3; ++round) {
+            int used = -2;
+            ASSERT_EQ(engine.transact(peer.endpoint(), "ping", 4, reply, &used), 1);
+            EXPECT_EQ(used, 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.payload.data()), reply.length), "ping");
+        }
+        std::thread stopper([&] { engine.stop(); });
+        stopper.join();
+        int used = 0;
+        EXPECT_EQ(engine.transact(peer.endpoint(), "ping", 4, reply, &used), 0);
+        EXPECT_EQ(used, -1);
+        EXPECT_FALSE(engine.receiving());
+    }
 }
 
 TEST(UdpEngine, AcceptsReplyFromAnotherPortOfTheSameAddress)
