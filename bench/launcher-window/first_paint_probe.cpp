@@ -11,7 +11,7 @@
 #include "launcher/core/system_hooks.h"
 #include "launcher/launching/install.h"
 #include "launcher/ui/display_facts.h"
-#include "launcher/ui/font_setup.h"
+#include "launcher/ui/setup_ahead.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
 
@@ -113,9 +113,9 @@ int main(int argc, char** argv)
         ost::BeginDependencySignatures();  // as the launcher's main() does
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    std::unique_ptr<ost::FontSetUpAhead> fonts;
+    std::unique_ptr<ost::InterfaceSetUpAhead> fonts;
     if (mode == "main" && !std::getenv("OST_PROBE_FONTS_IN_LINE"))
-        fonts = std::make_unique<ost::FontSetUpAhead>();  // as the launcher's main() does
+        fonts = std::make_unique<ost::InterfaceSetUpAhead>();  // as the launcher's main() does
     MarkNow("QApplication");
     EndAfterFirstPaint ender;
     if (mode == "empty") {

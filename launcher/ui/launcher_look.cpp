@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <atomic>
+#include <utility>
+#include <vector>
+
 // The window pictures live in a static library: naming the resource here links it in.
 static void InitWindowPictures() { Q_INIT_RESOURCE(window_pictures); }
 
@@ -56,13 +60,51 @@ QImage PictureFromBytes(const QByteArray& bytes)
     return QImage::fromData(bytes);
 }
 
-QImage WindowImage(const QString& name)
+namespace {
+
+QImage DecodeWindowImage(const QString& name)
 {
     LoadWindowPictures();
     QFile file(QStringLiteral(":/launcher/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return ReadAs(&file, QByteArrayLiteral("png"));
+}
+
+// The pictures decoded ahead: written once by the thread that prepares them, then
+// published; readers look only after the flag says the table is complete.
+struct PreparedImages {
+    std::atomic<bool> begun{false}, ready{false};
+    std::vector<std::pair<QString, QImage>> images;
+};
+PreparedImages& Prepared()
+{
+    static PreparedImages prepared;
+    return prepared;
+}
+
+}  // namespace
+
+void PrepareWindowImages(std::initializer_list<const char*> names)
+{
+    PreparedImages& prepared = Prepared();
+    if (prepared.begun.exchange(true))
+        return;
+    for (const char* name : names) {
+        const QString file = QString::fromLatin1(name);
+        prepared.images.emplace_back(file, DecodeWindowImage(file));
+    }
+    prepared.ready.store(true, std::memory_order_release);
+}
+
+QImage WindowImage(const QString& name)
+{
+    const PreparedImages& prepared = Prepared();
+    if (prepared.ready.load(std::memory_order_acquire))
+        for (const auto& [file, image] : prepared.images)
+            if (file == name)
+                return image;
+    return DecodeWindowImage(name);
 }
 
 QPixmap WindowPicture(const QString& name) { return QPixmap::fromImage(WindowImage(name)); }

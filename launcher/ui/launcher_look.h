@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QRect>
 
+#include <initializer_list>
+
 class QLabel;
 
 namespace ost::look {
@@ -48,8 +50,14 @@ void LoadWindowPictures();
 // bytes; any other picture is recognised from its contents as before. Null when unreadable.
 QImage PictureFromBytes(const QByteArray& bytes);
 // One of the window pictures, ":/launcher/" + name (PNG files), read the same way.
+// A picture decoded ahead by PrepareWindowImages is taken as it is; one still being
+// decoded is decoded again here rather than waited for.
 QImage WindowImage(const QString& name);
 QPixmap WindowPicture(const QString& name);
+// Decodes these window pictures (on any thread) for later WindowImage calls; at most once
+// per run.
+void PrepareWindowImages(std::initializer_list<const char*> names);
+inline constexpr std::initializer_list<const char*> kMainWindowPictures = {"title_main.png", "marker.png"};
 
 // Gives a label its own text and background colours.
 void PaintLabel(QLabel* label, const QColor& text, const QColor& back);

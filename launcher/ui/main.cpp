@@ -8,7 +8,7 @@
 #include "launcher/launching/install.h"
 #include "launcher/ui/close_signals.h"
 #include "launcher/ui/display_facts.h"
-#include "launcher/ui/font_setup.h"
+#include "launcher/ui/setup_ahead.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
 
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    const ost::FontSetUpAhead fonts;
+    const ost::InterfaceSetUpAhead fonts;
     QApplication::setApplicationName(QStringLiteral("Varnel Launcher"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
     ost::look::LoadWindowPictures();
