@@ -24,10 +24,14 @@ public:
     void* allocate()
     {
         std::lock_guard guard(mutex_);
-        if (!free_)
-            grow();
         Slot* slot = free_;
-        free_ = slot->next;
+        if (slot) {
+            free_ = slot->next;
+        } else {
+            if (fresh_ == freshEnd_)
+                grow();
+            slot = fresh_++;
+        }
         ++inUse_;
         return slot;
     }
@@ -54,18 +58,20 @@ private:
     };
     static constexpr std::size_t kSlotsPerSlab = 1024;
 
+    // A slab is left uninitialised and its slots are handed out in order once the freed
+    // ones are used up: its pages are touched only as players fill them, so a server
+    // with a few players does not fault in (and zero) the whole slab.
     void grow()
     {
-        slabs_.push_back(std::make_unique<Slot[]>(kSlotsPerSlab));
-        Slot* slab = slabs_.back().get();
-        for (std::size_t i = 0; i < kSlotsPerSlab; ++i) {
-            slab[i].next = free_;
-            free_ = &slab[i];
-        }
+        slabs_.push_back(std::make_unique_for_overwrite<Slot[]>(kSlotsPerSlab));
+        fresh_ = slabs_.back().get();
+        freshEnd_ = fresh_ + kSlotsPerSlab;
     }
 
     std::mutex mutex_;
-    Slot* free_ = nullptr;
+    Slot* free_ = nullptr;   // released slots
+    Slot* fresh_ = nullptr;  // never handed out, up to freshEnd_
+    Slot* freshEnd_ = nullptr;
     std::size_t inUse_ = 0;
     std::vector<std::unique_ptr<Slot[]>> slabs_;
 };

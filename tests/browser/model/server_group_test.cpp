@@ -1,6 +1,8 @@
 // Servers, players and groups: addresses, labels, "no response", adding and sorting.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "browser/model/cq_server_group.h"
 #include "browser/model/document_format.h"
 #include "browser/model/ipv4.h"
@@ -461,6 +463,38 @@ TEST(ManualResetEvent, StaysSetUntilReset)
 
 namespace pellix {
 namespace {
+
+// Slots are distinct across slabs, released ones are used again before new ones, and a
+// new slab is reserved only when every slot is taken.
+TEST(PlayerPool, SlotsAreDistinctAndReusedBeforeANewSlab)
+{
+    const PlayerPoolStats before = playerPoolStats();
+    const std::size_t perSlab = 1024;
+    std::vector<std::unique_ptr<CQPlayer>> players;
+    std::set<const CQPlayer*> seen;
+    const std::size_t count = 2 * perSlab + 100;
+    for (std::size_t i = 0; i < count; ++i) {
+        players.push_back(std::make_unique<CQPlayer>());
+        players.back()->frags = static_cast<int>(i);
+        seen.insert(players.back().get());
+    }
+    EXPECT_EQ(seen.size(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(players[i]->frags, static_cast<int>(i));
+    const PlayerPoolStats full = playerPoolStats();
+    EXPECT_EQ(full.slotsInUse, before.slotsInUse + count);
+    EXPECT_GE(full.reservedBytes, full.slotsInUse * full.slotBytes);
+    std::set<const CQPlayer*> released;
+    for (std::size_t i = 0; i < count; i += 2) {
+        released.insert(players[i].get());
+        players[i].reset();
+    }
+    for (std::size_t i = 0; i < count; i += 2) {
+        players[i] = std::make_unique<CQPlayer>();
+        EXPECT_TRUE(released.count(players[i].get()));
+    }
+    EXPECT_EQ(playerPoolStats().reservedBytes, full.reservedBytes);
+}
 
 TEST(PlayerPool, SlotsComeBackFromEveryThread)
 {
