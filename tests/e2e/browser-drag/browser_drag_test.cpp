@@ -118,21 +118,38 @@ protected:
     {
         for (int n = 200 + ::getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock))
                 continue;
             const auto started = platform::startProcess(
                 {kXvfb, ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                 writingTo(dir_ + "/xvfb.log"));
             if (!started.ok())
                 return;
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket) && platform::isProcessRunning(started.pid); ++i)
+            // The display is ours once its lock file names our server: another test may
+            // have taken the same number a moment earlier, and then ours exits.
+            bool ours = false;
+            for (int i = 0; i < 100 && !ours && platform::isProcessRunning(started.pid); ++i) {
                 std::this_thread::sleep_for(50ms);
-            if (std::filesystem::exists(socket)) {
+                std::ifstream in(lock);
+                long holder = 0;
+                ours = (in >> holder) && holder == started.pid && std::filesystem::exists(socket);
+            }
+            if (ours) {
+                // Ready once a client gets through: the socket is there before the server
+                // accepts on it.
                 xvfb_ = started.pid;
                 display_ = ":" + std::to_string(n);
+                for (int i = 0; i < 100; ++i) {
+                    if (xdotool({"getdisplaygeometry"}).rfind("1280 1024", 0) == 0)
+                        return;
+                    std::this_thread::sleep_for(50ms);
+                }
+                display_.clear();
                 return;
             }
-            ost::e2e::WaitFor(started.pid, 0ms);
+            ::kill(started.pid, SIGTERM);
+            ost::e2e::WaitFor(started.pid, 5s);
         }
     }
 
@@ -162,10 +179,12 @@ protected:
         return text.str();
     }
 
-    // The window whose title is exactly title, once it is shown; 0 when none shows.
+    // The window whose title is exactly title, once it is shown (up to about 30 s: two
+    // browsers start side by side on a machine that may be busy); 0 when none shows.
     long windowTitled(const std::string& title)
     {
-        for (int i = 0; i < 200; ++i) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < until) {
             // A line of digits is a window id; xdotool's complaints share the output.
             std::istringstream lines(lastSearch_ = xdotool({"search", "--name", "^" + title + "$"}));
             for (std::string line; std::getline(lines, line);)
