@@ -164,6 +164,18 @@ protected:
     // The run log, started as start-up starts it.
     void StartRunLog() { RegisterProject(dialogs, GameFolder(""), LauncherFolder(""), true, "SV"); }
     std::string LogText() const { return Read(LauncherFolder("startup.log")); }
+    // The run log's lines that start with prefix, in order.
+    std::vector<std::string> LogLinesStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        const std::string log = LogText();
+        for (std::size_t at = log.find("\r\n" + prefix); at != std::string::npos;
+             at = log.find("\r\n" + prefix, at + 2)) {
+            const auto end = log.find("\r\n", at + 2);
+            lines.push_back(log.substr(at + 2, end - at - 2));
+        }
+        return lines;
+    }
 
     platform::testing::TempFolder temp;
     std::string root;

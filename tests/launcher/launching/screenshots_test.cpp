@@ -69,17 +69,6 @@ protected:
         EXPECT_EQ(OpenDibCount(), 0u) << "an image handle was not released";
         GameFolderTest::TearDown();
     }
-    std::vector<std::string> LogLinesStartingWith(const std::string& prefix) const
-    {
-        std::vector<std::string> lines;
-        const std::string log = LogText();
-        for (std::size_t at = log.find("\r\n" + prefix); at != std::string::npos;
-             at = log.find("\r\n" + prefix, at + 2)) {
-            const auto end = log.find("\r\n", at + 2);
-            lines.push_back(log.substr(at + 2, end - at - 2));
-        }
-        return lines;
-    }
 };
 
 TEST_F(Screenshots, NumberedShotsBecomeTheNextFreeJpgsAndAreDeleted)
