@@ -26,6 +26,7 @@
 #include "launcher/ui/name_maker.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
+#include "launcher/ui/wait_sign.h"
 #include "launcher/ui/window_drag.h"
 #include "launcher/ui/worker_bee.h"
 
@@ -121,6 +122,15 @@ int main(int argc, char** argv)
             QString::fromStdString(text),
             QString::fromLatin1(ost::kImageLibraryMissingTitle.data(), ost::kImageLibraryMissingTitle.size()),
             ost::MessageKind::OkCancel, false, QByteArray(), nullptr);
+    } else if (which == "wait-box") {
+        // The start-up's one wait box, put down after one step and shown again with the
+        // next step's text.
+        ost::WaitSignController wait;
+        wait.up(QStringLiteral("Converting 0 TGA/PCX screenshots to JPG"));
+        wait.down();
+        wait.up(QStringLiteral("Converting 3 demos to .dz"));
+        QTimer::singleShot(300, [&wait] { PrintGeometry(wait.sign()); });
+        return QApplication::exec();
     } else if (which == "picture-menu") {
         // A box with a picture and the worker window's picture menu popped over it.
         QImage picture(160, 90, QImage::Format_RGB32);
