@@ -45,6 +45,19 @@ template <class Take> int readPieces(int fd, Take take)
     return readPieces(fd, buffer, sizeof buffer, take);
 }
 
+// Appends the rest of fd to data as long as it stays within maxBytes: 0, or a read's
+// errno; tooLarge tells that the file ran past maxBytes (data then holds less).
+int readWithin(int fd, std::size_t maxBytes, std::string& data, bool& tooLarge)
+{
+    tooLarge = false;
+    return readPieces(fd, [&](std::string_view piece) {
+        tooLarge = data.size() + piece.size() > maxBytes;
+        if (!tooLarge)
+            data.append(piece);
+        return !tooLarge;
+    });
+}
+
 bool statResolved(std::string_view path, struct stat& st)
 {
     if (!usable(path))
@@ -386,12 +399,7 @@ std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes)
     if (S_ISREG(st.st_mode))
         data.reserve(static_cast<std::size_t>(st.st_size));
     bool tooLarge = false;
-    const int error = readPieces(fd, [&](std::string_view piece) {
-        tooLarge = data.size() + piece.size() > maxBytes;
-        if (!tooLarge)
-            data.append(piece);
-        return !tooLarge;
-    });
+    const int error = readWithin(fd, maxBytes, data, tooLarge);
     close(fd);
     if (error != 0 || tooLarge)
         return std::nullopt;
@@ -422,12 +430,7 @@ std::optional<std::string> readRegularFile(std::string_view path, std::size_t ma
         std::string data;
         data.reserve(static_cast<std::size_t>(st.st_size));
         bool tooLarge = false;
-        const int error = readPieces(fd, [&](std::string_view piece) {
-            tooLarge = data.size() + piece.size() > maxBytes;
-            if (!tooLarge)
-                data.append(piece);
-            return !tooLarge;
-        });
+        const int error = readWithin(fd, maxBytes, data, tooLarge);
         if (error != 0)
             reason = std::strerror(error);
         else if (tooLarge)
