@@ -13,6 +13,10 @@
 #include "launcher/launching/stamps.h"
 #include "platform/fs.h"
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 namespace ost {
 
 namespace {
@@ -177,11 +181,10 @@ void ConvertDemos(Dialogs& dialogs)
     TextList ownQueue;
     TextList& queue = SuppliedDemoQueue() ? *SuppliedDemoQueue() : ownQueue;
     queue.Clear();
-    TextList seen;
+    std::unordered_set<std::string> seen;  // lower-case names
     for (const auto& name : ListFiles(Id1Folder(""), "*.dem").value_or(std::vector<std::string>{})) {
-        if (seen.HoldsIgnoringCase(name))
+        if (!seen.insert(LowerText(name)).second)
             continue;
-        seen.AddItem(name);
         if (!IsStampCurrent(Id1Folder(name), DemoArchiveFor(name), DzToolFolder("")))
             queue.AddItem(name);
     }
