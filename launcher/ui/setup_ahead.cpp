@@ -8,10 +8,10 @@ namespace ost {
 
 InterfaceSetUpAhead::InterfaceSetUpAhead()
     : worker_([] {
-          // The font database is one for all threads and guards itself. What is built here
-          // (the font list, the matches of the launcher's fonts) the interface thread
-          // finds ready; should it need a font sooner, it waits for no more than the part
-          // it would otherwise do itself.
+          // The font database is one for all threads and guards itself. The font list
+          // built here the interface thread finds ready (its fonts are still matched
+          // there: font engines are kept per thread); should it need a font sooner, it
+          // waits for no more than the part it would otherwise do itself.
           QFontDatabase::families();
           look::PrepareWindowImages(look::kMainWindowPictures);
       })
