@@ -124,6 +124,14 @@ bool ServerListModel::snapshotServer(const Row& row) const
     return changed;
 }
 
+bool ServerListModel::retakeServer(int at) const
+{
+    if (at < 0)
+        return false;
+    const Row& row = rows_[static_cast<std::size_t>(at)];
+    return row.taken && snapshotServer(row);
+}
+
 const ServerListModel::Row& ServerListModel::shownRow(int at) const
 {
     const Row& row = rows_[static_cast<std::size_t>(at)];
@@ -174,7 +182,7 @@ void ServerListModel::nodeChanged(TreeNode& node)
         return;
     }
     const int at = rowOfNode(&node);
-    if (at >= 0 && rows_[static_cast<std::size_t>(at)].taken && snapshotServer(rows_[static_cast<std::size_t>(at)]))
+    if (retakeServer(at))
         emitRowChanged(at, at);
 }
 
@@ -203,8 +211,7 @@ void ServerListModel::flushChanges()
         // A node noted twice changes only the first time.
         for (const TreeNode* node : pending_) {
             const int at = rowOfNode(node);
-            if (at >= 0 && rows_[static_cast<std::size_t>(at)].taken &&
-                snapshotServer(rows_[static_cast<std::size_t>(at)]))
+            if (retakeServer(at))
                 changed.push_back(at);
         }
     }
@@ -325,9 +332,8 @@ void ServerListModel::labelsChanged()
 {
     if (mode_ != ListMode::Servers || rows_.empty())
         return;
-    for (const Row& row : rows_)
-        if (row.taken)
-            snapshotServer(row);
+    for (int at = 0; at < rowCount(); ++at)
+        retakeServer(at);
     Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 

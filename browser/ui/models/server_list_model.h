@@ -90,6 +90,9 @@ private:
     // Takes the row's snapshot. Returns whether the cells or the image changed; a row
     // not taken before counts as unchanged (no view has shown it).
     bool snapshotServer(const Row& row) const;
+    // Takes the snapshot of the server row at a (-1: none) again when a view has read it;
+    // false for a row not read yet, which is left for its first read.
+    bool retakeServer(int at) const;
     // The row's snapshot, taken now when it has not been yet.
     const Row& shownRow(int at) const;
     void emitRowChanged(int first, int last);

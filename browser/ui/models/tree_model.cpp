@@ -100,6 +100,8 @@ bool TreeModel::snapshot(const Row& row) const
     return changed;
 }
 
+bool TreeModel::retake(const Row& row) const { return row.taken && snapshot(row); }
+
 const TreeModel::Row& TreeModel::shownRow(const QModelIndex& index) const
 {
     const Row& row = *static_cast<Row*>(index.internalPointer());
@@ -160,7 +162,7 @@ void TreeModel::nodeChanged(TreeNode& node)
         return;
     }
     // A view finds a row's place by searching its shown rows: unchanged rows are not announced.
-    if (!row->taken || !snapshot(*row))
+    if (!retake(*row))
         return;
     const QModelIndex index = indexOfRow(row);
     Q_EMIT dataChanged(index, index);
@@ -181,7 +183,7 @@ void TreeModel::flushChanges()
     // A node noted twice changes only the first time.
     for (const TreeNode* node : pending_) {
         Row* row = rowOf(node);
-        if (row && row->taken && snapshot(*row))
+        if (row && retake(*row))
             changed.push_back(row);
     }
     pending_.clear();
@@ -296,7 +298,7 @@ void TreeModel::updateChildSnapshots(Row& row)
 {
     std::vector<Row*> changed;
     for (Row* child : row.rows)
-        if (child->taken && snapshot(*child))
+        if (retake(*child))
             changed.push_back(child);
     emitRuns(changed);
 }
@@ -305,7 +307,7 @@ void TreeModel::labelsChanged()
 {
     std::vector<Row*> changed;
     for (Row* row : std::as_const(rows_))
-        if (row->taken && snapshot(*row))
+        if (retake(*row))
             changed.push_back(row);
     emitRuns(changed);
 }

@@ -92,6 +92,9 @@ private:
     // Takes the row's snapshot. Returns whether the label, image or boldness changed; a
     // row not taken before counts as unchanged (no view has shown it).
     bool snapshot(const Row& row) const;
+    // Takes the snapshot of a row a view has read again; false for a row not read yet,
+    // which is left for its first read.
+    bool retake(const Row& row) const;
     // The row, its snapshot taken now when it has not been yet.
     const Row& shownRow(const QModelIndex& index) const;
     // dataChanged for each run of neighbouring rows among these (sorted here).
