@@ -113,7 +113,9 @@ protected:
         }
     }
 
-    // A display number whose socket is free, served by Xvfb until the test ends.
+    // A display number whose socket is free, served by Xvfb until the test ends; without
+    // -noreset the server resets each time its last client leaves (the readiness probe,
+    // each search) and refuses a browser that connects meanwhile.
     void startDisplay()
     {
         for (int n = 200 + ::getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
@@ -122,7 +124,7 @@ protected:
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock))
                 continue;
             const auto started = platform::startProcess(
-                {kXvfb, ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                {kXvfb, ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                 writingTo(dir_ + "/xvfb.log"));
             if (!started.ok())
                 return;
@@ -181,16 +183,32 @@ protected:
 
     // The window whose title is exactly title, once it is shown (up to about 30 s: two
     // browsers start side by side on a machine that may be busy); 0 when none shows.
-    long windowTitled(const std::string& title)
+    long windowTitled(const std::string& title, int pid)
     {
         const auto until = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < until) {
+        while (std::chrono::steady_clock::now() < until && platform::isProcessRunning(pid)) {
             // A line of digits is a window id; xdotool's complaints share the output.
             std::istringstream lines(lastSearch_ = xdotool({"search", "--name", "^" + title + "$"}));
             for (std::string line; std::getline(lines, line);)
                 if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
                     return std::atol(line.c_str());
             std::this_thread::sleep_for(50ms);
+        }
+        return 0;
+    }
+
+    // The window of the browser started on document, started once more should the first
+    // one end without showing it (a display that refused the connection).
+    long browserWindow(int& pid, const std::string& name, const std::string& document, const std::string& title)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            pid = startBrowser(name, document);
+            if (pid <= 0)
+                return 0;
+            if (const long window = windowTitled(title, pid))
+                return window;
+            if (platform::isProcessRunning(pid))
+                return 0;  // running without its window: a fault, not a refused display
         }
         return 0;
     }
@@ -274,12 +292,8 @@ TEST_F(BrowserDrag, APlainDragCopiesAndAShiftDragMovesBetweenTwoProcesses)
     writeSettings(dir_ + "/first-config/ambrel/registry", "0,1,-1,-1,-1,-1,0,0,620,600");
     writeSettings(dir_ + "/second-config/ambrel/registry", "0,1,-1,-1,-1,-1,640,0,1260,600");
 
-    first_ = startBrowser("first", source);
-    second_ = startBrowser("second", target);
-    ASSERT_GT(first_, 0);
-    ASSERT_GT(second_, 0);
-    const long from = windowTitled("Source.plx - Pellix 5.0");
-    const long to = windowTitled("Target.plx - Pellix 5.0");
+    const long from = browserWindow(first_, "first", source, "Source.plx - Pellix 5.0");
+    const long to = browserWindow(second_, "second", target, "Target.plx - Pellix 5.0");
     ASSERT_NE(from, 0) << Log("first") << lastSearch_;
     ASSERT_NE(to, 0) << Log("second") << lastSearch_;
     std::this_thread::sleep_for(1s);  // both drawn
