@@ -36,6 +36,7 @@ std::string MakeGameFolder()
     platform::makeDir(game);
     platform::makeDir(base + "/run");
     setenv("XDG_RUNTIME_DIR", (base + "/run").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);  // the libraries' CRCs, kept from the warm-up start
     if (!std::getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A week whose update check is done; should one fall due, it stays on this machine.

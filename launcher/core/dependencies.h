@@ -32,11 +32,19 @@ std::string FreeImageLibraryName();  // the file name the loader is asked for
 // settled, that is its times were older than settledAge when it was read (a file changed
 // again within one step of the file system's clock would otherwise look unchanged);
 // anything else is worked out anew.
+//
+// With a store file, the CRCs of settled files are kept there between runs, keyed by the
+// file's state (device, inode, size, modification and change times to the nanosecond):
+// a file found in the state it was read in before is not read again. The store is only a
+// shortcut: missing, unreadable, cut or malformed, it costs one more reading of the files,
+// never a wrong signature; it is rewritten (whole, replacing the old one) when its
+// contents change, and holds the files of the last run only.
 class SignaturesAhead {
 public:
     static constexpr std::chrono::seconds kSettledAge{3};
 
-    explicit SignaturesAhead(std::vector<std::string> paths, std::chrono::nanoseconds settledAge = kSettledAge);
+    explicit SignaturesAhead(std::vector<std::string> paths, std::chrono::nanoseconds settledAge = kSettledAge,
+                             std::string storePath = {});
     ~SignaturesAhead();  // waits for the thread
     SignaturesAhead(const SignaturesAhead&) = delete;
     SignaturesAhead& operator=(const SignaturesAhead&) = delete;
@@ -51,13 +59,20 @@ private:
         bool settled = false;
         std::string signature;
     };
+    void work();
+
     std::vector<Entry> entries_;
     std::chrono::nanoseconds settledAge_;
+    std::string storePath_;
     std::thread worker_;
 };
 
-// Begins signing the files of LauncherDependencies() ahead (called first thing by the
-// programs, before the window toolkit sets itself up); once per process.
+// Where the launcher keeps the CRCs of its libraries between runs:
+// $XDG_CACHE_HOME/ostrand/signatures (~/.cache when unset); empty when neither is known.
+std::string DependencySignatureStorePath();
+
+// Begins signing the files of LauncherDependencies() ahead with the store above (called
+// first thing by the programs, before the window toolkit sets itself up); once per process.
 void BeginDependencySignatures();
 // FileSignature(path), taken from the work begun ahead when there is some.
 std::string DependencySignature(const std::string& path);

@@ -132,15 +132,31 @@ std::uint16_t Crc16OfFile(std::string_view path)
     return crc;
 }
 
+namespace {
+
+std::string SignatureText(double modified, std::uint16_t crc, std::string_view path)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(crc));
+    return platform::formatOleDate(modified, "yyyymmdd") + "-" + hex + ": " +
+           std::to_string(platform::fileSize(path).value_or(0));
+}
+
+}  // namespace
+
 std::string FileSignature(std::string_view path)
 {
     if (!platform::exists(path))
         return {};
     const double modified = platform::modificationTime(path).value_or(0.0);
-    char crc[8];
-    std::snprintf(crc, sizeof crc, "%X", static_cast<unsigned>(Crc16OfFile(path)));
-    return platform::formatOleDate(modified, "yyyymmdd") + "-" + crc + ": " +
-           std::to_string(platform::fileSize(path).value_or(0));
+    return SignatureText(modified, Crc16OfFile(path), path);
+}
+
+std::string FileSignatureWithCrc(std::string_view path, std::uint16_t crc)
+{
+    if (!platform::exists(path))
+        return {};
+    return SignatureText(platform::modificationTime(path).value_or(0.0), crc, path);
 }
 
 int RunProgramAndWait(Dialogs& dialogs, const std::vector<std::string>& argv, std::string_view workingFolder,

@@ -39,6 +39,9 @@ std::uint16_t Crc16OfFile(std::string_view path);
 // "yyyymmdd-CRC: length" (CRC in upper-case hex without leading zeros); empty when the
 // file does not exist.
 std::string FileSignature(std::string_view path);
+// The same with the file's CRC already known: for a caller that has made sure the file is
+// still in the state that CRC was taken from.
+std::string FileSignatureWithCrc(std::string_view path, std::uint16_t crc);
 
 // Starts argv hidden (no shell, stdout and stderr into stdoutPath when given) in
 // workingFolder and lets pending events run until it ends. kSuccess when the program

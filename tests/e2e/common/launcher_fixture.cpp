@@ -24,12 +24,13 @@ std::vector<std::string> CrLfLines(const std::string& text, std::string* rest)
 
 void LauncherFixture::SetUp()
 {
-    for (const char* dir : {"/run", "/config", "/data", "/tmp"})
+    for (const char* dir : {"/run", "/config", "/data", "/tmp", "/cache"})
         ASSERT_EQ(platform::makeDir(root + dir), platform::kSuccess) << dir;
     ASSERT_EQ(chmod((root + "/run").c_str(), 0700), 0);  // as a runtime folder must be
     environment.set("XDG_RUNTIME_DIR", root + "/run");
     environment.set("XDG_CONFIG_HOME", root + "/config");
     environment.set("XDG_DATA_HOME", root + "/data");  // the demo file types go here
+    environment.set("XDG_CACHE_HOME", root + "/cache");
     environment.set("TMPDIR", root + "/tmp");
     environment.set("QT_QPA_PLATFORM", "offscreen");
     // An update check that falls due stays on this machine.
