@@ -109,8 +109,11 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     recording = argc > 3 && std::string(argv[3]) == "phases";
     MarkNow("process start to main (loading, linking)");
-    if (mode == "main")
-        ost::BeginDependencySignatures();  // as the launcher's main() does
+    if (mode == "main") {  // as the launcher's main() does
+        ost::BeginDependencySignatures();
+        if (!std::getenv("OST_PROBE_FONTS_IN_LINE") && !std::getenv("OST_PROBE_XX"))
+            ost::BeginFontConfiguration();
+    }
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
     std::unique_ptr<ost::InterfaceSetUpAhead> fonts;

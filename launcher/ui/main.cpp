@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     // The run log signs the loaded libraries (megabytes); that work runs beside the
     // toolkit's set-up and the first start-up steps.
     ost::BeginDependencySignatures();
+    ost::BeginFontConfiguration();
 
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);

@@ -4,10 +4,42 @@
 
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 namespace ost {
+
+namespace {
+
+struct FontConfigurationReader {
+    std::thread thread;
+    ~FontConfigurationReader()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FontConfigurationReader& Reader()
+{
+    static FontConfigurationReader reader;
+    return reader;
+}
+
+}  // namespace
+
+void BeginFontConfiguration()
+{
+    auto& reader = Reader();
+    if (!reader.thread.joinable())
+        reader.thread = std::thread([] { FcInit(); });  // the process-wide configuration the toolkit uses
+}
 
 InterfaceSetUpAhead::InterfaceSetUpAhead()
     : worker_([] {
+          // The toolkit would read the configuration itself; it is read once, and only then
+          // does the list start on it.
+          if (auto& reader = Reader(); reader.thread.joinable())
+              reader.thread.join();
           // The font database is one for all threads and guards itself. The font list
           // built here the interface thread finds ready (its fonts are still matched
           // there: font engines are kept per thread); should it need a font sooner, it
