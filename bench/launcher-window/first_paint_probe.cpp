@@ -11,6 +11,7 @@
 #include "launcher/core/system_hooks.h"
 #include "launcher/launching/install.h"
 #include "launcher/ui/display_facts.h"
+#include "launcher/ui/launcher_look.h"
 #include "launcher/ui/setup_ahead.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     MarkNow("process start to main (loading, linking)");
     if (mode == "main") {  // as the launcher's main() does
         ost::BeginDependencySignatures();
-        if (!std::getenv("OST_PROBE_FONTS_IN_LINE") && !std::getenv("OST_PROBE_XX"))
+        if (!std::getenv("OST_PROBE_FONTS_IN_LINE"))
             ost::BeginFontConfiguration();
     }
     static int qtArgc = 1;
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     std::unique_ptr<ost::InterfaceSetUpAhead> fonts;
     if (mode == "main" && !std::getenv("OST_PROBE_FONTS_IN_LINE"))
         fonts = std::make_unique<ost::InterfaceSetUpAhead>();  // as the launcher's main() does
+    if (mode == "main")
+        ost::look::SetUpApplication();
     MarkNow("QApplication");
     EndAfterFirstPaint ender;
     if (mode == "empty") {

@@ -2,8 +2,10 @@
 
 #include "launcher/core/colours.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QPalette>
@@ -16,6 +18,14 @@
 static void InitWindowPictures() { Q_INIT_RESOURCE(window_pictures); }
 
 namespace ost::look {
+
+void SetUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Varnel Launcher"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
+    LoadWindowPictures();
+    QApplication::setWindowIcon(QIcon(WindowPicture(QStringLiteral("icon.png"))));
+}
 
 void LoadWindowPictures()
 {

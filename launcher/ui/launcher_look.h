@@ -54,6 +54,9 @@ QImage PictureFromBytes(const QByteArray& bytes);
 // decoded is decoded again here rather than waited for.
 QImage WindowImage(const QString& name);
 QPixmap WindowPicture(const QString& name);
+
+// The application's names and window icon, set once the application object exists.
+void SetUpApplication();
 // Decodes these window pictures (on any thread) for later WindowImage calls; at most once
 // per run.
 void PrepareWindowImages(std::initializer_list<const char*> names);

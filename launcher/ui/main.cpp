@@ -17,7 +17,6 @@
 #include "launcher/ui/worker_bee.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +42,7 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const ost::InterfaceSetUpAhead fonts;
-    QApplication::setApplicationName(QStringLiteral("Varnel Launcher"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
-    ost::look::LoadWindowPictures();
-    QApplication::setWindowIcon(QIcon(ost::look::WindowPicture(QStringLiteral("icon.png"))));
+    ost::look::SetUpApplication();
 
     // The launcher ends from inside its start-up or its windows while Qt's own threads
     // (D-Bus, fonts) may still run; ending without static destructors keeps those threads
