@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -215,6 +216,84 @@ std::vector<std::string> processNames(std::size_t limit, const std::string& proc
     }
     ::closedir(dir);
     return names;
+}
+
+namespace {
+
+// The values of KEY=VALUE lines (udev's records prefix them with "E:").
+std::string KeyValue(std::string_view text, std::string_view key)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
+            return std::string(line.substr(key.size() + 1));
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string LastPart(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+std::string displayAdapterName(const std::string& sysRoot, const std::string& udevRoot)
+{
+    // Cards are "card" and a number; "card0-HDMI-A-1" and the like are their outputs.
+    const std::string drm = sysRoot + "/class/drm";
+    std::vector<long> cards;
+    if (DIR* dir = ::opendir(drm.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() > 4 && name.size() < 12 && name.substr(0, 4) == "card" &&
+                name.find_first_not_of("0123456789", 4) == std::string_view::npos)
+                cards.push_back(std::strtol(entry->d_name + 4, nullptr, 10));
+        }
+        ::closedir(dir);
+    }
+    std::sort(cards.begin(), cards.end());
+    for (const long card : cards) {
+        const std::string device = drm + "/card" + std::to_string(card) + "/device";
+        const auto uevent = readPrefix(device + "/uevent", 16384);
+        if (!uevent)
+            continue;  // a card without a device behind it
+        const std::string driver = KeyValue(*uevent, "DRIVER"), pciId = KeyValue(*uevent, "PCI_ID");
+        // udev's record of the device: "+SUBSYSTEM:DEVICE", for example "+pci:0000:00:02.0".
+        std::string vendor, model;
+        const std::string subsystem = LastPart(LinkTarget(device + "/subsystem"));
+        const std::string deviceName = LastPart(LinkTarget(device));
+        if (!subsystem.empty() && !deviceName.empty())
+            if (const auto record = readPrefix(udevRoot + "/data/+" + subsystem + ":" + deviceName, 65536)) {
+                vendor = KeyValue(*record, "E:ID_VENDOR_FROM_DATABASE");
+                model = KeyValue(*record, "E:ID_MODEL_FROM_DATABASE");
+            }
+        std::string name;
+        if (!model.empty())
+            name = vendor.empty() ? model : vendor + " " + model;
+        else if (!driver.empty())
+            name = pciId.empty() ? driver : driver + " [" + pciId + "]";
+        else
+            name = pciId;
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        return name;
+    }
+    return {};
 }
 
 std::optional<std::string> firstIpv4Address()

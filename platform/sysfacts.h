@@ -40,6 +40,13 @@ std::optional<MemoryFacts> memoryFactsFromMeminfo(std::string_view text);
 // "comm" without the line end.
 std::vector<std::string> processNames(std::size_t limit, const std::string& procRoot = "/proc");
 
+// The description of the first display device the system lists: the lowest-numbered
+// DRM card under sysRoot (class/drm/cardN), named by the vendor and model names the
+// device database gave it (udev's record of the device under udevRoot), else by its
+// driver and PCI ID ("i915 [8086:5917]"), else by its driver alone; empty when the
+// system lists no display device. Control characters read from the files become "?".
+std::string displayAdapterName(const std::string& sysRoot = "/sys", const std::string& udevRoot = "/run/udev");
+
 // The address of the first interface that is up, not a loopback and has an IPv4 address;
 // empty when there is none; nullopt when the interfaces cannot be queried.
 std::optional<std::string> firstIpv4Address();

@@ -1,32 +1,13 @@
 #include "launcher/ui/display_facts.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QScreen>
 
 #include <cmath>
 
+#include "platform/sysfacts.h"
+
 namespace ost {
-
-namespace {
-
-// The renderer string of a throw-away OpenGL context: what the engines will draw with.
-std::string OpenGlRenderer()
-{
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
-        return {};
-    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    std::string name = renderer ? renderer : "";
-    context.doneCurrent();
-    return name;
-}
-
-}  // namespace
 
 bool HasRealDisplay()
 {
@@ -48,7 +29,9 @@ std::optional<DisplayFacts> PrimaryDisplayFacts()
     facts.height = static_cast<int>(std::lround(screen->size().height() * ratio));
     facts.bitsPerPixel = screen->depth();
     facts.refreshHz = static_cast<int>(std::lround(screen->refreshRate()));
-    facts.adapter = OpenGlRenderer();
+    // The system's own list of display devices: read in microseconds, where asking a
+    // drawing context for its renderer would load the graphics driver at every start.
+    facts.adapter = platform::displayAdapterName();
     if (facts.adapter.empty())
         facts.adapter = QGuiApplication::platformName().toStdString();
     return facts;

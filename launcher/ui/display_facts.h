@@ -6,9 +6,9 @@
 
 namespace ost {
 
-// Size, depth and refresh of the primary screen and the name of the adapter that draws
-// it (the OpenGL renderer, else the window system's name); nullopt when there is no
-// real display (no screen, or the offscreen and minimal platforms).
+// Size, depth and refresh of the primary screen and the name of the display adapter
+// (the first display device the system lists, else the window system's name); nullopt
+// when there is no real display (no screen, or the offscreen and minimal platforms).
 std::optional<DisplayFacts> PrimaryDisplayFacts();
 
 // False on the offscreen and minimal platforms, where no one can see or close a window.

@@ -1,6 +1,7 @@
 // Machine facts: the parsers over texts in the shapes the kernel writes them, the
 // process list over a made-up /proc tree, and the live queries on this machine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -121,6 +122,67 @@ TEST(SysFacts, ProcessNamesStopAtTheLimit)
     ASSERT_EQ(writeFile(forged.path() + "/7/comm", "x\r\nFile Dependency 1\t\n"), kSuccess);
     EXPECT_EQ(processNames(100, forged.path()), std::vector<std::string>{"x??File Dependency 1?"});
     EXPECT_TRUE(processNames(100, root + "/missing").empty());
+}
+
+// A made-up /sys and udev database in the shapes the kernel and udev write them.
+class DisplayAdapter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sys = folder.path() + "/sys";
+        udev = folder.path() + "/udev";
+        for (const std::string dir : {"/sys", "/sys/class", "/sys/class/drm", "/sys/bus", "/sys/bus/pci",
+                                      "/sys/bus/platform", "/sys/devices", "/udev", "/udev/data"})
+            ASSERT_EQ(makeDir(folder.path() + dir), kSuccess) << dir;
+    }
+    // A card whose device is devices/NAME on the bus, with the uevent text given.
+    void Card(const std::string& card, const std::string& bus, const std::string& name, const std::string& uevent)
+    {
+        const std::string device = sys + "/devices/" + name;
+        ASSERT_EQ(makeDir(device), kSuccess);
+        ASSERT_EQ(writeFile(device + "/uevent", uevent), kSuccess);
+        ASSERT_EQ(::symlink(("../../bus/" + bus).c_str(), (device + "/subsystem").c_str()), 0);
+        ASSERT_EQ(makeDir(sys + "/class/drm/" + card), kSuccess);
+        ASSERT_EQ(::symlink(("../../../devices/" + name).c_str(), (sys + "/class/drm/" + card + "/device").c_str()), 0);
+    }
+    void Record(const std::string& id, const std::string& text)
+    {
+        ASSERT_EQ(writeFile(udev + "/data/+" + id, text), kSuccess);
+    }
+    platform::testing::TempFolder folder;
+    std::string sys, udev;
+};
+
+TEST_F(DisplayAdapter, IsTheFirstCardNamedByTheDeviceDatabase)
+{
+    EXPECT_EQ(displayAdapterName(sys, udev), "");  // no card at all
+    // Outputs of a card and a card without a device are not cards to describe.
+    ASSERT_EQ(makeDir(sys + "/class/drm/card0-eDP-1"), kSuccess);
+    ASSERT_EQ(makeDir(sys + "/class/drm/renderD128"), kSuccess);
+    ASSERT_EQ(makeDir(sys + "/class/drm/card11"), kSuccess);
+    Card("card10", "pci", "0000:01:00.0", "DRIVER=amdgpu\nPCI_ID=1002:73BF\n");
+    Card("card2", "pci", "0000:00:02.0",
+         "DRIVER=i915\nPCI_CLASS=30000\nPCI_ID=8086:5917\nPCI_SLOT_NAME=0000:00:02.0\n");
+    EXPECT_EQ(displayAdapterName(sys, udev), "i915 [8086:5917]");  // card2 before card10
+
+    Record("pci:0000:00:02.0",
+           "I:123\nE:ID_PCI_CLASS_FROM_DATABASE=Display controller\n"
+           "E:ID_VENDOR_FROM_DATABASE=Intel Corporation\nE:ID_MODEL_FROM_DATABASE=UHD Graphics 620\n");
+    EXPECT_EQ(displayAdapterName(sys, udev), "Intel Corporation UHD Graphics 620");
+    Record("pci:0000:00:02.0", "E:ID_MODEL_FROM_DATABASE=UHD Graphics 620\r\nE:ID_VENDOR=x\n");
+    EXPECT_EQ(displayAdapterName(sys, udev), "UHD Graphics 620?");
+
+    // A card on another bus without a PCI ID, and without any name at all.
+    platform::testing::TempFolder other;
+    sys = other.path() + "/sys";
+    udev = other.path() + "/udev";
+    for (const std::string dir :
+         {"/sys", "/sys/class", "/sys/class/drm", "/sys/bus", "/sys/bus/platform", "/sys/devices"})
+        ASSERT_EQ(makeDir(other.path() + dir), kSuccess);
+    Card("card0", "platform", "gpu", "DRIVER=vc4\nOF_NAME=gpu\n");
+    EXPECT_EQ(displayAdapterName(sys, udev), "vc4");
+    ASSERT_EQ(writeFile(sys + "/devices/gpu/uevent", "OF_NAME=gpu\n"), kSuccess);
+    EXPECT_EQ(displayAdapterName(sys, udev), "");
 }
 
 TEST(SysFacts, LiveMachine)
