@@ -156,6 +156,13 @@ void SignaturesAhead::work()
             platform::fileState(entry.path) == entry.state)
             keep[entry.path] = StoredCrc{*entry.state, crc};
     }
+    {
+        // The signatures are handed out from here on; the store is written after that,
+        // so that no caller waits for its flush to the disk.
+        const std::lock_guard lock(mutex_);
+        signaturesReady_ = true;
+    }
+    signed_.notify_all();
     if (storePath_.empty())
         return;
     const std::string text = StoreText(keep);
@@ -173,7 +180,10 @@ void SignaturesAhead::wait()
 
 std::string SignaturesAhead::signature(const std::string& path)
 {
-    wait();
+    {
+        std::unique_lock lock(mutex_);
+        signed_.wait(lock, [this] { return signaturesReady_; });
+    }
     for (const Entry& entry : entries_)
         if (entry.path == path && entry.state && entry.settled && platform::fileState(path) == entry.state)
             return entry.signature;

@@ -4,6 +4,8 @@
 // FreeImage and libcurl are opened when first needed; for them the log names the file
 // the dynamic loader opens (the loaded one once it is loaded).
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,7 +51,7 @@ public:
     SignaturesAhead(const SignaturesAhead&) = delete;
     SignaturesAhead& operator=(const SignaturesAhead&) = delete;
 
-    void wait();  // until the work ahead is done
+    void wait();  // until the work ahead is done, the store written
     std::string signature(const std::string& path);
 
 private:
@@ -64,6 +66,9 @@ private:
     std::vector<Entry> entries_;
     std::chrono::nanoseconds settledAge_;
     std::string storePath_;
+    std::mutex mutex_;
+    std::condition_variable signed_;
+    bool signaturesReady_ = false;  // set before the store is written
     std::thread worker_;
 };
 
