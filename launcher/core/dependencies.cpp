@@ -125,15 +125,21 @@ void WriteStore(const std::string& storePath, const std::string& text)
 
 SignaturesAhead::SignaturesAhead(std::vector<std::string> paths, std::chrono::nanoseconds settledAge,
                                  std::string storePath)
-    : settledAge_(settledAge), storePath_(std::move(storePath))
+    : SignaturesAhead([paths = std::move(paths)] { return paths; }, settledAge, std::move(storePath))
 {
-    for (auto& path : paths)
-        entries_.push_back(Entry{std::move(path), std::nullopt, false, {}});
-    worker_ = std::thread([this] { work(); });
 }
 
-void SignaturesAhead::work()
+SignaturesAhead::SignaturesAhead(std::function<std::vector<std::string>()> listPaths,
+                                 std::chrono::nanoseconds settledAge, std::string storePath)
+    : settledAge_(settledAge), storePath_(std::move(storePath))
 {
+    worker_ = std::thread([this, listPaths = std::move(listPaths)] { work(listPaths); });
+}
+
+void SignaturesAhead::work(const std::function<std::vector<std::string>()>& listPaths)
+{
+    for (auto& path : listPaths())
+        entries_.push_back(Entry{std::move(path), std::nullopt, false, {}});
     const auto stored = ReadStore(storePath_);
     std::map<std::string, StoredCrc> keep;
     for (Entry& entry : entries_) {
@@ -178,12 +184,15 @@ void SignaturesAhead::wait()
         worker_.join();
 }
 
+void SignaturesAhead::waitForSignatures()
+{
+    std::unique_lock lock(mutex_);
+    signed_.wait(lock, [this] { return signaturesReady_; });
+}
+
 std::string SignaturesAhead::signature(const std::string& path)
 {
-    {
-        std::unique_lock lock(mutex_);
-        signed_.wait(lock, [this] { return signaturesReady_; });
-    }
+    waitForSignatures();
     for (const Entry& entry : entries_)
         if (entry.path == path && entry.state && entry.settled && platform::fileState(path) == entry.state)
             return entry.signature;
@@ -192,10 +201,17 @@ std::string SignaturesAhead::signature(const std::string& path)
 
 namespace {
 
-std::unique_ptr<SignaturesAhead>& DependencySignaturesAhead()
+// The work begun ahead: the list of dependencies is filled on the thread before the
+// signatures are handed out, and read only after waiting for them.
+struct DependencyWork {
+    std::vector<LoadedDependency> dependencies;
+    std::unique_ptr<SignaturesAhead> signatures;
+};
+
+DependencyWork& WorkAhead()
 {
-    static std::unique_ptr<SignaturesAhead> ahead;
-    return ahead;
+    static DependencyWork work;
+    return work;
 }
 
 }  // namespace
@@ -208,21 +224,34 @@ std::string DependencySignatureStorePath()
 
 void BeginDependencySignatures()
 {
-    auto& ahead = DependencySignaturesAhead();
-    if (ahead)
+    auto& work = WorkAhead();
+    if (work.signatures)
         return;
-    std::vector<std::string> paths;
-    for (const auto& dependency : LauncherDependencies())
-        if (!dependency.path.empty())
-            paths.push_back(dependency.path);
-    ahead = std::make_unique<SignaturesAhead>(std::move(paths), SignaturesAhead::kSettledAge,
-                                              DependencySignatureStorePath());
+    work.signatures = std::make_unique<SignaturesAhead>(
+        [&list = work.dependencies] {
+            list = LauncherDependencies();
+            std::vector<std::string> paths;
+            for (const auto& dependency : list)
+                if (!dependency.path.empty())
+                    paths.push_back(dependency.path);
+            return paths;
+        },
+        SignaturesAhead::kSettledAge, DependencySignatureStorePath());
+}
+
+std::vector<LoadedDependency> DependenciesOfThisRun()
+{
+    auto& work = WorkAhead();
+    if (!work.signatures)
+        return LauncherDependencies();
+    work.signatures->waitForSignatures();
+    return work.dependencies;
 }
 
 std::string DependencySignature(const std::string& path)
 {
-    auto& ahead = DependencySignaturesAhead();
-    return ahead ? ahead->signature(path) : FileSignature(path);
+    auto& work = WorkAhead();
+    return work.signatures ? work.signatures->signature(path) : FileSignature(path);
 }
 
 }  // namespace ost

@@ -5,6 +5,7 @@
 // the dynamic loader opens (the loaded one once it is loaded).
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,11 +48,15 @@ public:
 
     explicit SignaturesAhead(std::vector<std::string> paths, std::chrono::nanoseconds settledAge = kSettledAge,
                              std::string storePath = {});
+    // The paths are worked out by listPaths, first thing on the thread.
+    explicit SignaturesAhead(std::function<std::vector<std::string>()> listPaths,
+                             std::chrono::nanoseconds settledAge = kSettledAge, std::string storePath = {});
     ~SignaturesAhead();  // waits for the thread
     SignaturesAhead(const SignaturesAhead&) = delete;
     SignaturesAhead& operator=(const SignaturesAhead&) = delete;
 
-    void wait();  // until the work ahead is done, the store written
+    void waitForSignatures();  // until the signatures (and the list of paths) are ready
+    void wait();               // until the work ahead is done, the store written
     std::string signature(const std::string& path);
 
 private:
@@ -61,7 +66,7 @@ private:
         bool settled = false;
         std::string signature;
     };
-    void work();
+    void work(const std::function<std::vector<std::string>()>& listPaths);
 
     std::vector<Entry> entries_;
     std::chrono::nanoseconds settledAge_;
@@ -76,9 +81,12 @@ private:
 // $XDG_CACHE_HOME/ostrand/signatures (~/.cache when unset); empty when neither is known.
 std::string DependencySignatureStorePath();
 
-// Begins signing the files of LauncherDependencies() ahead with the store above (called
-// first thing by the programs, before the window toolkit sets itself up); once per process.
+// Begins finding LauncherDependencies() and signing their files ahead with the store
+// above, on a thread of its own (called first thing by the programs, before the window
+// toolkit sets itself up); once per process.
 void BeginDependencySignatures();
+// LauncherDependencies(), taken from the work begun ahead when there is some.
+std::vector<LoadedDependency> DependenciesOfThisRun();
 // FileSignature(path), taken from the work begun ahead when there is some.
 std::string DependencySignature(const std::string& path);
 

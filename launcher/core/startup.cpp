@@ -33,7 +33,7 @@ std::string ProgramFolderOf(const std::string& programPath)
 
 void LogDependencies()
 {
-    const auto dependencies = LauncherDependencies();
+    const auto dependencies = DependenciesOfThisRun();
     WriteLog("Checking Dependencies " + std::to_string(dependencies.size()));
     int n = 0;
     for (const auto& dependency : dependencies) {

@@ -68,7 +68,7 @@ TEST_F(DependencySignatures, PathsNotWorkedOutAheadAreSignedWhenAsked)
 {
     const std::string path = root + "/dep.so";
     ASSERT_EQ(platform::writeFile(path, "123456789"), platform::kSuccess);
-    SignaturesAhead ahead({}, std::chrono::nanoseconds{0});
+    SignaturesAhead ahead(std::vector<std::string>{}, std::chrono::nanoseconds{0});
     EXPECT_EQ(ahead.signature(path), FileSignature(path));
     EXPECT_NE(ahead.signature(path).find("-6F91: 9"), std::string::npos) << ahead.signature(path);
     EXPECT_EQ(ahead.signature(root + "/missing"), "");
@@ -178,6 +178,14 @@ TEST(LauncherDependencySignatures, MatchTheLoadedLibraries)
 {
     BeginDependencySignatures();
     BeginDependencySignatures();  // once per process
+    // The list found on the thread is the one found here.
+    const auto ahead = DependenciesOfThisRun();
+    const auto here = LauncherDependencies();
+    ASSERT_EQ(ahead.size(), here.size());
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        EXPECT_EQ(ahead[i].name, here[i].name);
+        EXPECT_EQ(ahead[i].path, here[i].path);
+    }
     for (const auto& dependency : LauncherDependencies())
         if (!dependency.path.empty()) {
             EXPECT_EQ(DependencySignature(dependency.path), FileSignature(dependency.path)) << dependency.name;
