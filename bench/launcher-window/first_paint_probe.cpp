@@ -9,12 +9,18 @@
 #include "launcher/core/runlog.h"
 #include "launcher/core/startup.h"
 #include "launcher/core/system_hooks.h"
+#include "launcher/launching/engine_command.h"
 #include "launcher/launching/install.h"
 #include "launcher/ui/display_facts.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/setup_ahead.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
+#include "launcher/ui/close_signals.h"
+#include "launcher/ui/window_drag.h"
+#include "launcher/ui/window_openers.h"
+#include "launcher/ui/worker_bee.h"
+#include "launcher/core/sysinfo.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -140,17 +146,25 @@ int main(int argc, char** argv)
     ost::LauncherRun run(dialogs);
     ost::InstallSystemInfoAndUpdateCheck(run.context, ost::PrimaryDisplayFacts);
     ost::InstallLaunching(run.context);
+    ost::SetExternalAddressSource(ost::InternetAddress);
+    // The worker window and the main window as the launcher's main() sets them up.
+    std::unique_ptr<ost::WorkerBee> worker;
     std::unique_ptr<ost::OSTfrm> window;
+    run.hooks.loadWorkerWindow = [&worker] { worker = std::make_unique<ost::WorkerBee>(); };
     run.hooks.showMainWindow = [&]() -> int {
         MarkNow("sequence up to the main window");
         window = std::make_unique<ost::OSTfrm>(run.context);
+        window->setOpeners(ost::StandardOpeners(run.context, worker ? &worker->Picture3 : nullptr));
         dialogs.setOwner(window.get());
+        ost::CloseOnTermination(window.get());
+        ost::CentreOnScreen(window.get());
         window->installEventFilter(&ender);
         MarkNow("OSTfrm built");
         window->show();
         return QApplication::exec();
     };
     ost::StartupHooks& hooks = run.hooks;
+    Time(hooks.loadWorkerWindow, "worker window");
     Time(hooks.generateLists, "map and demo lists");
     Time(hooks.convertScreenshots, "screenshots (wait box)");
     Time(hooks.convertDemos, "demo archives (wait box)");
