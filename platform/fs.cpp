@@ -347,10 +347,11 @@ bool readFileInPieces(std::string_view path, std::size_t maxBytes,
     if (fd < 0)
         return false;
     // One buffer for every piece of the file; it never holds more than one piece.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(pieceBytes, 1));
+    pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes);
     std::size_t total = 0;
     bool tooLarge = false;
-    const bool ok = readPieces(fd, buffer.get(), std::max<std::size_t>(pieceBytes, 1),
+    const bool ok = readPieces(fd, buffer.get(), pieceBytes,
                                [&](std::string_view piece) {
                                    total += piece.size();
                                    tooLarge = total > maxBytes;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/ascii.h"
 #include "platform/fs.h"
 
 namespace ost {
@@ -10,18 +11,6 @@ namespace {
 
 std::atomic<FileListing*> fileListing{nullptr};
 std::atomic<TextList*> demoQueue{nullptr};
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -55,7 +44,7 @@ void TextList::RemoveItem(std::size_t index)
 bool TextList::HoldsIgnoringCase(std::string_view item) const
 {
     for (const auto& entry : items_)
-        if (SameIgnoringCase(entry, item))
+        if (platform::equalsNoCase(entry, item))
             return true;
     return false;
 }

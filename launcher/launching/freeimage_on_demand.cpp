@@ -71,11 +71,14 @@ bool& OpenTried()
     return tried;
 }
 
+// The file name the loader is asked for; with NameMutex() held.
+std::string FileNameLocked() { return RequestedName().empty() ? FreeImageLibraryName() : RequestedName(); }
+
 std::string NameToOpen()
 {
     std::lock_guard lock(NameMutex());
     OpenTried() = true;
-    return RequestedName().empty() ? FreeImageLibraryName() : RequestedName();
+    return FileNameLocked();
 }
 
 #define OST_FREEIMAGE_NAME(result, name, parameters, arguments) #name,
@@ -138,7 +141,7 @@ std::string ImageLibraryLoadError() { return Library().error; }
 std::string ImageLibraryFileName()
 {
     std::lock_guard lock(NameMutex());
-    return RequestedName().empty() ? FreeImageLibraryName() : RequestedName();
+    return FileNameLocked();
 }
 
 bool UseImageLibraryFileName(std::string fileName)

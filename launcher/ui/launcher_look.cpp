@@ -23,7 +23,6 @@ void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Varnel Launcher"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel Launcher"));
-    LoadWindowPictures();
     QApplication::setWindowIcon(QIcon(WindowPicture(QStringLiteral("icon.png"))));
 }
 

@@ -32,6 +32,24 @@ const Permutation kPermutations[] = {
 
 class OrderServerNodes : public testing::TestWithParam<Permutation> {};
 
+// The group filled with kServers servers, its nodes built.
+TreeNode& GroupWithServers(ServerTree& tree, CQServerGroup& group)
+{
+    for (int i = 0; i < kServers; ++i)
+        group.addAddress(0x0100007F, static_cast<std::uint16_t>(27500 + i), false, kQuakeWorld);
+    TreeNode& groupNode = tree.addGroup(group);
+    tree.buildGroupChildren(groupNode);
+    return groupNode;
+}
+
+std::vector<const CQServer*> ServersOf(const CQServerGroup& group)
+{
+    std::vector<const CQServer*> out;
+    for (const auto& s : group.servers)
+        out.push_back(s.get());
+    return out;
+}
+
 std::vector<const CQServer*> childServers(const TreeNode& groupNode)
 {
     std::vector<const CQServer*> out;
@@ -47,11 +65,8 @@ std::vector<const CQServer*> childServers(const TreeNode& groupNode)
 TEST_P(OrderServerNodes, FollowTheGroup)
 {
     CQServerGroup group;
-    for (int i = 0; i < kServers; ++i)
-        group.addAddress(0x0100007F, static_cast<std::uint16_t>(27500 + i), false, kQuakeWorld);
     ServerTree tree;
-    TreeNode& groupNode = tree.addGroup(group);
-    tree.buildGroupChildren(groupNode);
+    TreeNode& groupNode = GroupWithServers(tree, group);
     std::vector<const TreeNode*> nodeOf;
     for (const auto& child : groupNode.children)
         nodeOf.push_back(child.get());
@@ -62,9 +77,7 @@ TEST_P(OrderServerNodes, FollowTheGroup)
     group.servers = std::move(reordered);
     tree.orderServerNodes(groupNode);
 
-    std::vector<const CQServer*> expected;
-    for (const auto& s : group.servers)
-        expected.push_back(s.get());
+    std::vector<const CQServer*> expected = ServersOf(group);
     EXPECT_EQ(childServers(groupNode), expected) << GetParam().what;
     // The nodes themselves moved: each server keeps its node.
     for (int place : GetParam().order)
@@ -77,11 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrderServerNodes, testing::ValuesIn(kPermutation
 TEST(OrderServerNodesLeaving, ANodeWhoseServerLeftTheGroupGoesLast)
 {
     CQServerGroup group;
-    for (int i = 0; i < kServers; ++i)
-        group.addAddress(0x0100007F, static_cast<std::uint16_t>(27500 + i), false, kQuakeWorld);
     ServerTree tree;
-    TreeNode& groupNode = tree.addGroup(group);
-    tree.buildGroupChildren(groupNode);
+    TreeNode& groupNode = GroupWithServers(tree, group);
 
     // The third server leaves the group (its node stays until it is deleted), and the
     // rest are reversed.
@@ -90,9 +100,7 @@ TEST(OrderServerNodesLeaving, ANodeWhoseServerLeftTheGroupGoesLast)
     std::reverse(group.servers.begin(), group.servers.end());
     tree.orderServerNodes(groupNode);
 
-    std::vector<const CQServer*> expected;
-    for (const auto& s : group.servers)
-        expected.push_back(s.get());
+    std::vector<const CQServer*> expected = ServersOf(group);
     expected.push_back(leaving.get());
     EXPECT_EQ(childServers(groupNode), expected);
 }

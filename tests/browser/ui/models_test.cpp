@@ -45,6 +45,14 @@ struct Farm {
         for (const auto& s : servers)
             group.addAddress(s->endpoint().address, s->port(), false, kQuakeWorld);
     }
+    // A document of one group, named groupName, holding the farm's servers.
+    DocumentModel documentOf(const char* groupName) const
+    {
+        DocumentModel document;
+        document.groups.push_back(makeGroup(groupName));
+        addTo(*document.groups.back());
+        return document;
+    }
 };
 
 std::vector<const TreeNode*> shownChildren(const TreeNode& node)
@@ -153,9 +161,7 @@ void ModelsTest::refreshWhileServersAreCutFilteredAndSorted()
     f.state.settings.enableFilters = true;
     f.state.settings.noEmptyServer = true;
     f.state.settings.deleteBadResponse = false;  // hidden, not deleted
-    DocumentModel document;
-    document.groups.push_back(makeGroup("Farm"));
-    farm.addTo(*document.groups.back());
+    DocumentModel document = farm.documentOf("Farm");
     const std::string file = f.save(document);
 
     CMainFrame frame(f.state, *f.registry);
@@ -250,9 +256,7 @@ void ModelsTest::batchedChangesReachTheViews()
     Farm farm;
     farm.start(40);
     FrameFixture f;
-    DocumentModel document;
-    document.groups.push_back(makeGroup("Farm"));
-    farm.addTo(*document.groups.back());
+    DocumentModel document = farm.documentOf("Farm");
     const std::string file = f.save(document);
 
     CMainFrame frame(f.state, *f.registry);
@@ -298,9 +302,7 @@ void ModelsTest::rowsFirstShownAfterTheRefreshShowTheAnswers()
     Farm farm;
     farm.start(40);
     FrameFixture f;
-    DocumentModel document;
-    document.groups.push_back(makeGroup("Farm"));
-    farm.addTo(*document.groups.back());
+    DocumentModel document = farm.documentOf("Farm");
     const std::string file = f.save(document);
 
     CMainFrame frame(f.state, *f.registry);

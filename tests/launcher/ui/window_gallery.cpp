@@ -4,7 +4,8 @@
 //
 //   launcher_window_gallery WINDOW GAMEFOLDER
 //   WINDOW: main, main-locked, main-software, more, more-locked, boost, boost-locked,
-//           name-maker, help, diagnostics, demo-name-box, image-library-box, picture-menu
+//           name-maker, help, diagnostics, demo-name-box, image-library-box, picture-menu,
+//           wait-box
 #include "launcher/core/colours.h"
 #include "launcher/core/context.h"
 #include "launcher/core/folders.h"
