@@ -87,10 +87,12 @@ WENDLE_EXPORT uint32_t Security_CRC(const void* data, int32_t length)
     return checksum(state.checksum_key, data, (size_t)length);
 }
 
-/* Streams the whole file into the hash; 0 on any read failure. */
+/* Streams the whole file into the hash; 0 on any read failure or when the path names
+ * anything but a regular file. The open does not block, so a FIFO without a writer
+ * fails at once (and a device is refused before it is read). */
 static int hash_file(const char* path, wendle_siphash* h, uint64_t* size)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return 0;
     struct stat st;

@@ -132,9 +132,13 @@ int writeWithFlags(std::string_view path, std::string_view bytes, int flags)
         if (readOnlyMode(st))
             return EACCES;
     }
+    // Non-blocking while it opens: a FIFO with no reader fails at once (ENXIO) instead
+    // of holding the writer for good; the writes themselves block as usual.
     int fd;
-    if (int error = openOrError(resolved, O_WRONLY | O_CREAT | flags, fd))
+    if (int error = openOrError(resolved, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | flags, fd))
         return error;
+    if (const int fl = fcntl(fd, F_GETFL); fl != -1)
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     int error = writeAllToFd(fd, bytes);
     if (close(fd) != 0 && !error)
         error = errno;

@@ -8,16 +8,37 @@
 #include "browser/model/cq_player.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define PELLIX_PLAIN_HEAP 1
+#define PELLIX_POISON_SLOTS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define PELLIX_PLAIN_HEAP 1
+#define PELLIX_POISON_SLOTS 1
 #endif
+#endif
+
+#ifdef PELLIX_POISON_SLOTS
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace pellix {
 
 namespace {
+
+// Under the address sanitizer the same pool runs, and a slot that is not handed out is
+// poisoned: a read or write of a deleted player (or of a slot never used) is reported
+// until the slot is handed out again.
+inline void poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes)
+{
+#ifdef PELLIX_POISON_SLOTS
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#endif
+}
+
+inline void unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes)
+{
+#ifdef PELLIX_POISON_SLOTS
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#endif
+}
 
 class SlotPool {
 public:
@@ -26,11 +47,13 @@ public:
         std::lock_guard guard(mutex_);
         Slot* slot = free_;
         if (slot) {
+            unpoison(slot, sizeof(Slot));
             free_ = slot->next;
         } else {
             if (fresh_ == freshEnd_)
                 grow();
             slot = fresh_++;
+            unpoison(slot, sizeof(Slot));
         }
         ++inUse_;
         return slot;
@@ -41,6 +64,7 @@ public:
         std::lock_guard guard(mutex_);
         auto* slot = static_cast<Slot*>(p);
         slot->next = free_;
+        poison(slot, sizeof(Slot));
         free_ = slot;
         --inUse_;
     }
@@ -66,6 +90,7 @@ private:
         slabs_.push_back(std::make_unique_for_overwrite<Slot[]>(kSlotsPerSlab));
         fresh_ = slabs_.back().get();
         freshEnd_ = fresh_ + kSlotsPerSlab;
+        poison(fresh_, kSlotsPerSlab * sizeof(Slot));
     }
 
     std::mutex mutex_;
@@ -89,30 +114,20 @@ PlayerPoolStats playerPoolStats() { return pool().stats(); }
 
 void* CQPlayer::operator new(std::size_t size)
 {
-#ifdef PELLIX_PLAIN_HEAP
-    // Under the address sanitizer every player gets its own block, so that misuse of a
-    // deleted player is still caught.
-    return ::operator new(size);
-#else
     if (size != sizeof(CQPlayer))
         return ::operator new(size);
     return pool().allocate();
-#endif
 }
 
-void CQPlayer::operator delete(void* p, [[maybe_unused]] std::size_t size) noexcept
+void CQPlayer::operator delete(void* p, std::size_t size) noexcept
 {
     if (!p)
         return;
-#ifdef PELLIX_PLAIN_HEAP
-    ::operator delete(p);
-#else
     if (size != sizeof(CQPlayer)) {
         ::operator delete(p);
         return;
     }
     pool().release(p);
-#endif
 }
 
 }  // namespace pellix

@@ -132,8 +132,9 @@ CMainFrame::~CMainFrame()
     if (joinThread_.joinable())
         joinThread_.join();
     ready_ = false;
-    // The views let go of the core's nodes first, then the core's threads end, and only
-    // then the bridge they post through.
+    // The views let go of the core's nodes first. The bridge then takes its wake call
+    // off the core's event queue (which the core owns), the core's threads end (a wake
+    // they took before still finds the bridge), and only then the bridge goes.
     if (listModel_)
         listModel_->setSource(nullptr);
     if (treeModel_)
@@ -141,6 +142,8 @@ CMainFrame::~CMainFrame()
     if (rulesModel_)
         rulesModel_->showServer(nullptr);
     shownServer_ = nullptr;
+    if (bridge_)
+        bridge_->detach();
     core_.reset();
     bridge_.reset();
 }

@@ -165,8 +165,12 @@ void LoadSettings(LauncherSettings& settings, Dialogs& dialogs)
         ResetSettingsToDefaults(settings);
         return;
     }
-    const auto bytes = platform::readFile(SettingsFilePath(), kMaxSettingsFile);
+    // Only a regular file is read: a FIFO, a device or a folder in its place is refused
+    // without waiting on it (a FIFO with no writer would hold the start for good).
+    std::string reason;
+    const auto bytes = platform::readRegularFile(SettingsFilePath(), kMaxSettingsFile, reason);
     if (!bytes) {
+        WriteLog("Settings not read: " + reason + ".");
         dialogs.messageBox("An error occurred attempting to read the " + std::string(kDisplayName) +
                                " settings. \\n\\n Resetting to defaults.",
                            "Unable To Load Settings - Resetting To Defaults", MessageKind::OkCancel);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -433,6 +437,39 @@ TEST(WendleFingerprint, ZeroWhenTheFileCannotBeReadOrIsNotTheRememberedOne)
     }
     fs::remove(game.exe);
     EXPECT_EQ(w.CRC_File(game.exe.c_str()), 0u) << "file removed after seeding";
+}
+
+// The remembered file replaced by something that is not a regular file: 0 at once, with
+// no wait on a FIFO that has no writer and no read of a device that never ends.
+TEST(WendleFingerprint, ZeroAtOnceWhenTheRememberedPathIsNoLongerARegularFile)
+{
+    struct Case {
+        const char* name;
+        int (*make)(const char* path);
+    };
+    const Case cases[] = {
+        {"FIFO without a writer", [](const char* path) { return mkfifo(path, 0600); }},
+        {"endless device", [](const char* path) { return symlink("/dev/zero", path); }},
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        Wendle& w = lib();
+        w.prepare(21, game.exe.c_str());
+        ASSERT_NE(w.CRC_File(game.exe.c_str()), 0u) << c.name;
+        fs::remove(game.exe);
+        ASSERT_EQ(c.make(game.exe.c_str()), 0) << c.name;
+        auto print = std::async(std::launch::async, [&] { return w.CRC_File(game.exe.c_str()); });
+        const bool ended = print.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!ended) {
+            // Releases a reader that waits on the FIFO, so that the test can end.
+            const int fd = open(game.exe.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        }
+        const uint32_t got = print.get();
+        EXPECT_TRUE(ended) << c.name << ": the fingerprint waited";
+        EXPECT_EQ(got, 0u) << c.name;
+    }
 }
 
 TEST(WendleFingerprint, CoversTheCodeOfTheModuleThatGaveTheSeed)

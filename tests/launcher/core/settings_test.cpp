@@ -1,7 +1,14 @@
 // The settings record: its 1000 bytes, loading, saving and the value cycles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "launcher/core/settings.h"
 #include "platform/byte_stream.h"
@@ -9,6 +16,8 @@
 
 namespace ost {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string RandomRecord(unsigned seed)
 {
@@ -198,11 +207,35 @@ TEST_F(SettingsFile, LongerFileReadsItsFirstRecordAndSavingRewritesOnlyThat)
     EXPECT_EQ(Read(path), EncodeSettings(settings) + std::string(500, 'x'));
 }
 
-TEST_F(SettingsFile, UnreadableFileResetsAfterTheUnableToLoadBox)
+// Something other than a regular file where the record should be: refused without
+// waiting on it (a FIFO with no writer, a device that never ends), the run log says why,
+// the unable-to-load box, defaults; a save afterwards does not wait on it either.
+struct NotARecordCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class NotARecord : public SettingsFile, public ::testing::WithParamInterface<NotARecordCase> {};
+
+TEST_P(NotARecord, ResetsAfterTheUnableToLoadBoxWithoutWaiting)
 {
-    platform::makeDir(path);  // a folder where the record should be
+    GetParam().make(path);
+    RegisterProject(dialogs, root, root + "/ostrand", true, "SV");
     settings.Renderer = 1;
-    LoadSettings(settings, dialogs);
+    // Run aside with a bound, so that a wait that never ends fails the test instead of
+    // holding it; a writer that opens the FIFO afterwards releases such a wait.
+    auto load = std::async(std::launch::async, [this] {
+        LoadSettings(settings, dialogs);
+        SaveSettings(settings);
+    });
+    const bool ended = load.wait_for(10s) == std::future_status::ready;
+    if (!ended) {
+        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    load.wait();
+    ASSERT_TRUE(ended) << "the load or the save waited on " << GetParam().name;
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Unable To Load Settings - Resetting To Defaults");
     EXPECT_EQ(dialogs.boxes[0].text,
@@ -210,7 +243,19 @@ TEST_F(SettingsFile, UnreadableFileResetsAfterTheUnableToLoadBox)
     EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::OkCancel);
     EXPECT_EQ(settings.Renderer, 0);
     EXPECT_EQ(settings.FormatVersion, 200);
+    const auto lines = testing::LogLines(Read(RunLogPath()));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Settings not read: not a regular file."), lines.end())
+        << Read(RunLogPath());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotARecord,
+    ::testing::Values(NotARecordCase{"Folder", [](const std::string& p) { ASSERT_EQ(platform::makeDir(p), 0); }},
+                      NotARecordCase{"FifoWithoutWriter",
+                                     [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+                      NotARecordCase{"EndlessDevice",
+                                     [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, SaveFailureIsSilentAndKeepsTheRecordInMemory)
 {
