@@ -89,12 +89,18 @@ void mergeGroup(std::vector<std::string>& lines, std::string_view group, std::st
     }
 }
 
-void makeFolders(const std::string& base, std::initializer_list<std::string_view> parts)
+// base and the parts below it, each folder on the way made when missing (a home
+// without ~/.local gets ~/.local and ~/.local/share too). True when the last exists.
+bool makeFolders(const std::string& base, std::initializer_list<std::string_view> parts)
 {
-    std::string path = base;
-    makeDir(path);
+    std::string path;
+    for (std::size_t at = 1; at <= base.size(); ++at)
+        if (at == base.size() || base[at] == '/')
+            makeDir(base.substr(0, at));
+    path = base;
     for (auto part : parts)
         makeDir(path += "/" + std::string(part));
+    return isDirectory(path);
 }
 
 }  // namespace
@@ -173,11 +179,15 @@ AssociationWrite writeDesktopAssociation(const DesktopAssociation& association)
         return result;
     result.done = true;
     result.dataFolder = data;
-    makeFolders(data, {"applications"});
-    makeFolders(data, {"mime", "packages"});
-    makeFolders(config, {});
-    result.entryChanged = writeIfChanged(data + "/applications/" + association.desktopId, association.entry);
+    if (!makeFolders(data, {"applications"}) || !makeFolders(data, {"mime", "packages"}) ||
+        !makeFolders(config, {}))
+        return result;  // nothing is written where part of it could not be
+    const std::string entryPath = data + "/applications/" + association.desktopId;
+    result.entryChanged = writeIfChanged(entryPath, association.entry);
     result.typesChanged = writeIfChanged(data + "/mime/packages/" + association.packageName, association.package);
+    // mimeapps.list names the entry: never when the entry is not in place.
+    if (readFile(entryPath, kMaxFile) != association.entry)
+        return result;
     const std::string mimeApps = config + "/mimeapps.list";
     // Other applications' entries stay; a file that cannot be read is not replaced.
     const auto existing = exists(mimeApps) ? readFile(mimeApps, kMaxFile) : std::optional<std::string>(std::string());

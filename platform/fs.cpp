@@ -447,6 +447,63 @@ std::optional<std::string> readRegularFile(std::string_view path, std::size_t ma
     return result;
 }
 
+bool sameContent(std::string_view a, std::string_view b)
+{
+    // Each opened without waiting (a FIFO) and refused unless regular.
+    auto openRegular = [](std::string_view path, struct stat& st) {
+        int fd;
+        if (!usable(path) || openOrError(resolvePath(path), O_RDONLY | O_NONBLOCK | O_NOCTTY, fd))
+            return -1;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    struct stat stA, stB;
+    const int fdA = openRegular(a, stA);
+    if (fdA < 0)
+        return false;
+    const int fdB = openRegular(b, stB);
+    if (fdB < 0) {
+        close(fdA);
+        return false;
+    }
+    bool same = stA.st_size == stB.st_size;
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const auto left = std::make_unique_for_overwrite<char[]>(kPiece);
+    const auto right = std::make_unique_for_overwrite<char[]>(kPiece);
+    // As many bytes as fill the piece, fewer only at the end; false on a read error.
+    auto readFull = [](int fd, char* buffer, std::size_t size, std::size_t& got) {
+        got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd, buffer + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return 0;
+    };
+    // Read to the end of both (a file may change while it is read): the same bytes and the
+    // same end.
+    while (same) {
+        std::size_t gotA = 0, gotB = 0;
+        const bool okA = readFull(fdA, left.get(), kPiece, gotA) == 0;
+        const bool okB = readFull(fdB, right.get(), kPiece, gotB) == 0;
+        if (!okA || !okB || gotA != gotB || std::memcmp(left.get(), right.get(), gotA) != 0)
+            same = false;
+        else if (gotA == 0)
+            break;
+    }
+    close(fdA);
+    close(fdB);
+    return same;
+}
+
 int writeFile(std::string_view path, std::string_view bytes) { return writeWithFlags(path, bytes, O_TRUNC); }
 
 int appendFile(std::string_view path, std::string_view bytes) { return writeWithFlags(path, bytes, O_APPEND); }

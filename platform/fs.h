@@ -73,6 +73,9 @@ bool readFileInPieces(std::string_view path, std::size_t maxBytes,
 // never read. On failure reason gets the system's text, "not a regular file" or
 // "larger than N bytes".
 std::optional<std::string> readRegularFile(std::string_view path, std::size_t maxBytes, std::string& reason);
+// True when both paths name regular files holding the same bytes (compared a piece at a
+// time, never holding either whole); false when they differ or either cannot be read.
+bool sameContent(std::string_view a, std::string_view b);
 int writeFile(std::string_view path, std::string_view bytes);   // create or truncate
 int appendFile(std::string_view path, std::string_view bytes);  // create when missing
 // Writes bytes over the start of the file (created when missing) without truncating it:

@@ -12,6 +12,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -126,6 +128,31 @@ ChildState reapLocked(int pid, int& code)
     return ChildState::NotChild;
 }
 
+// Every started child is waited for by a small thread of its own, so that none stays a
+// zombie when its starter never asks after it (a game, an opener, a cache tool). The
+// thread only waits for the end without collecting it (WNOWAIT), then reaps under the
+// lock like isProcessRunning does: whoever comes first keeps the exit code for the
+// other, and a pid is never reaped by two.
+void reapWhenEnded(int pid)
+{
+    // Without a thread (none can be had) the child is reaped when it is asked after.
+    try {
+        std::thread([pid] {
+        siginfo_t info{};
+        int r;
+        do {
+            r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        } while (r < 0 && errno == EINTR);
+        if (r != 0)
+            return;  // reaped meanwhile by a caller of isProcessRunning or exitCodeOf
+        std::lock_guard lock(gReapedMutex);
+        int code;
+        reapLocked(pid, code);
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
 bool isZombie(int pid)
 {
     const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat", 4096);
@@ -238,9 +265,12 @@ StartResult startProcess(const std::vector<std::string>& argv, const ProcessOpti
     posix_spawnattr_destroy(&attr);
 
     if (result.error == 0 && pid > 0) {
-        std::lock_guard lock(gReapedMutex);
-        gReaped.erase(pid);  // a reused number belongs to the new child now
+        {
+            std::lock_guard lock(gReapedMutex);
+            gReaped.erase(pid);  // a reused number belongs to the new child now
+        }
         result.pid = pid;
+        reapWhenEnded(pid);
     } else if (result.error == 0) {
         result.error = ECHILD;
     }

@@ -104,8 +104,7 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
            const TolvaneUser& user, std::ostream& out, std::ostream& err)
 {
     auto failed = [&]() {
-        const std::string text =
-            client.lastRefusal().empty() ? tolvaneErrorText(client.lastError()) : client.lastRefusal();
+        const std::string text = client.lastFailureText();
         err << "pellix-cli: Tolvane Error: " << terminalText(text, true) << "\n";
         return 1;
     };
@@ -241,7 +240,7 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     std::uint32_t seen = 0;
     if (!client.QueryLogonState(ep.address, ep.port, seen)) {
-        err << "pellix-cli: Tolvane Error: " << tolvaneErrorText(client.lastError()) << "\n";
+        err << "pellix-cli: Tolvane Error: " << client.lastFailureText() << "\n";
         return 1;
     }
     const bool wasLoggedOn = client.lastError() == kErrNone;
@@ -262,8 +261,7 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const bool ok = client.Logon(ep.address, user, password, credentialMultiplier(seen), ep.port);
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) {
-        const std::string text =
-            client.lastRefusal().empty() ? tolvaneErrorText(client.lastError()) : client.lastRefusal();
+        const std::string text = client.lastFailureText();
         err << "pellix-cli: Tolvane Error: " << terminalText(text, true) << "\n";
         return 1;
     }

@@ -27,7 +27,24 @@ std::uint32_t commandOf(const AgentBytes& request)
 void TolvaneClient::begin()
 {
     lastRefusal_.clear();
+    lastStray_.clear();
     lastStatus_ = 0;
+}
+
+void TolvaneClient::keepStray(const Datagram& d)
+{
+    const auto bytes = bytesOf(d);
+    lastStray_.assign(bytes.begin(), bytes.end());
+}
+
+std::string TolvaneClient::lastFailureText() const
+{
+    if (!lastRefusal_.empty())
+        return lastRefusal_;
+    std::string text = tolvaneErrorText(lastError_);
+    if ((lastError_ == kErrNoResponse || lastError_ == kErrPacketsMissing) && !lastStray_.empty())
+        text += "\n\n" + strayReplyText(lastStray_);
+    return text;
 }
 
 bool TolvaneClient::refuse(std::string text)
@@ -50,6 +67,7 @@ bool TolvaneClient::exchange(std::uint32_t address, const AgentBytes& request, D
         if (engine_.transact(to, request.data(), request.size(), reply, &used) == 1) {
             auto header = parseReplyHeader(bytesOf(reply));
             if (!header || header->command != command) {
+                keepStray(reply);
                 if (++uncounted > kMaxUncountedReplies)
                     ++cycle;
                 continue;
@@ -74,18 +92,23 @@ bool TolvaneClient::simple(std::uint32_t address, const AgentBytes& request, Dat
     return exchange(address, request, reply) && lastStatus_ == 1;
 }
 
-int TolvaneClient::nextReply(std::uint32_t address, std::uint32_t command, Datagram& d, ReplyHeader& header)
+int TolvaneClient::nextReply(std::uint32_t address, std::uint32_t command, Datagram& d, ReplyHeader& header,
+                             std::chrono::steady_clock::time_point end)
 {
-    const int r = engine_.waitDatagram(d);
+    const int r = engine_.waitDatagramUntil(d, end);
     if (r < 0) {
         lastError_ = kErrCancelled;
         return -1;
     }
     if (r == 0)
         return 0;
-    auto parsed = parseReplyHeader(bytesOf(d));
-    if (d.sourceAddress != address || !parsed || parsed->command != command)
+    if (d.sourceAddress != address)
         return 2;
+    auto parsed = parseReplyHeader(bytesOf(d));
+    if (!parsed || parsed->command != command) {
+        keepStray(d);
+        return 2;
+    }
     header = *parsed;
     return 1;
 }
@@ -182,9 +205,12 @@ bool TolvaneClient::ReadConsoleRaw(std::uint32_t address, int first, int last, s
             auto request = readConsoleRequest(std::uint32_t(page), port);
             engine_.send(to, request.data(), request.size());
         }
+        // The round ends one wait after its sends, whatever arrives meanwhile: the
+        // whole read takes at most kConsoleReadAttempts waits.
+        const auto roundEnd = engine_.waitEnd();
         for (int taken = 0; taken < kMaxDatagramsPerRound && missing > 0; ++taken) {
             ReplyHeader header;
-            const int r = nextReply(address, kCmdReadConsole, *d, header);
+            const int r = nextReply(address, kCmdReadConsole, *d, header, roundEnd);
             if (r < 0)
                 return false;
             if (r == 0)
@@ -324,9 +350,12 @@ bool TolvaneClient::UserDetails(std::uint32_t address, std::vector<TolvaneUser>&
             }
             engine_.send(to, request->data(), request->size());
         }
+        // As for the console: a round lasts one wait, so the whole call at most
+        // attempts() waits, however much else the agent sends.
+        const auto roundEnd = engine_.waitEnd();
         for (int taken = 0; taken < kMaxDatagramsPerRound && missing > 0; ++taken) {
             ReplyHeader header;
-            const int r = nextReply(address, kCmdUserDetails, *d, header);
+            const int r = nextReply(address, kCmdUserDetails, *d, header, roundEnd);
             if (r < 0)
                 return false;
             if (r == 0)
@@ -380,10 +409,7 @@ void ShowTolvaneError(JoinSink& sink, std::int32_t code) { sink.warning(kTolvane
 
 void ShowClientError(JoinSink& sink, const TolvaneClient& client)
 {
-    if (!client.lastRefusal().empty())
-        sink.warning(kTolvaneErrorCaption, client.lastRefusal());
-    else
-        ShowTolvaneError(sink, client.lastError());
+    sink.warning(kTolvaneErrorCaption, client.lastFailureText());
 }
 
 }  // namespace pellix

@@ -2,6 +2,7 @@
 // TolvaneClient: the browser's side of the agent protocol over one UdpEngine. Every
 // operation blocks its thread for the exchange and leaves lastError() set; it succeeds
 // when the agent answered with status 1.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ public:
     // Set (and lastError -1) when the client refused a request before sending it, for
     // example a password that does not fit the credential block; empty otherwise.
     const std::string& lastRefusal() const { return lastRefusal_; }
+    // The last datagram from the agent during the operation that answered something
+    // else (another command, or too short for a reply); empty when none came.
+    const std::vector<std::uint8_t>& lastStrayReply() const { return lastStray_; }
+    // The text of the last failure for a box or a message: the refusal when the client
+    // refused, else the error code's text, and after a failure without the answer the
+    // agent's stray reply, if one came, escaped (strayReplyText).
+    std::string lastFailureText() const;
 
     // The client's address as the agent sees it (network order); this host's first
     // address when the agent does not say. Error code 0 means this client is logged on.
@@ -79,8 +87,10 @@ private:
     bool simple(std::uint32_t address, const AgentBytes& request, Datagram& reply);
     bool refuse(std::string text);
     // The next datagram from address: 1 a reply to command (header filled), 2 anything
-    // else, 0 when the wait ran out, -1 on stop (lastError 13).
-    int nextReply(std::uint32_t address, std::uint32_t command, Datagram& d, ReplyHeader& header);
+    // else, 0 when the wait ran out at `end`, -1 on stop (lastError 13).
+    int nextReply(std::uint32_t address, std::uint32_t command, Datagram& d, ReplyHeader& header,
+                  std::chrono::steady_clock::time_point end);
+    void keepStray(const Datagram& d);
     // simple, then parse(reply bytes); a reply parse refuses is "Unknown response.".
     template <typename Parse> bool simpleParsed(std::uint32_t address, const AgentBytes& request, Parse&& parse);
     void begin();
@@ -92,6 +102,7 @@ private:
     std::uint32_t lastReplyWord_ = 0;
     std::uint32_t lastStatus_ = 0;
     std::string lastRefusal_;
+    std::vector<std::uint8_t> lastStray_;
 };
 
 // The warning box of an error code, captioned "Tolvane Error".

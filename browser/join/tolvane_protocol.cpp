@@ -121,6 +121,31 @@ bool readUserRights(ByteReader& in, std::size_t at, TolvaneUser& user)
 
 }  // namespace
 
+std::string strayReplyText(std::span<const std::uint8_t> datagram)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    const std::size_t count = std::min(datagram.size(), kStrayBytesShown);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = datagram[i];
+        if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
+            shown += static_cast<char>(b);
+        } else {
+            shown += "\\x";
+            shown += kHex[b >> 4];
+            shown += kHex[b & 0xF];
+        }
+    }
+    if (datagram.size() > count)
+        shown += "...";
+    const std::string size =
+        std::to_string(datagram.size()) + (datagram.size() == 1 ? " byte" : " bytes");
+    if (auto h = parseReplyHeader(datagram))
+        return "The agent answered another command (" + std::to_string(h->command) + ") instead (" + size + "): \"" +
+               shown + "\".";
+    return "The agent sent something that is no reply (" + size + "): \"" + shown + "\".";
+}
+
 std::optional<ReplyHeader> parseReplyHeader(std::span<const std::uint8_t> reply)
 {
     ByteReader in(reply);

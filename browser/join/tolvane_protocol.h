@@ -57,6 +57,11 @@ enum TolvaneError : std::int32_t {
 
 // The text shown for an error code ("Unknown response." for codes not in the table).
 std::string tolvaneErrorText(std::int32_t code);
+// What the agent sent that was no answer to the request (a reply of another command,
+// or a datagram too short for a header), as a sentence for the error box: the bytes
+// as printable text with the rest escaped (\xNN), at most kStrayBytesShown of them.
+inline constexpr std::size_t kStrayBytesShown = 32;
+std::string strayReplyText(std::span<const std::uint8_t> datagram);
 inline constexpr const char* kTolvaneErrorCaption = "Tolvane Error";
 
 // Rights bits of a user.

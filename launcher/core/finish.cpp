@@ -60,8 +60,8 @@ std::string CopyIntoFolder(LauncherContext& context, std::string_view path, std:
 
     bool copy = true;
     if (DetectIfAFileExistsTrueFalseAbs(target)) {
-        if (platform::fileSize(target) == platform::fileSize(path))
-            copy = false;  // the same file is already there
+        if (platform::sameContent(target, path))
+            copy = false;  // the same file (its bytes, not only its size) is already there
         else
             target = UniqueFileName(target);
     }

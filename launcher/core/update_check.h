@@ -13,9 +13,11 @@ struct LauncherContext;
 struct LauncherSettings;
 
 // Bounds of one request: a dead network or a stalled server must not hold up start-up.
+// The total covers the whole request (name look-up, connection, redirects, a server
+// that stalls or trickles): the check is over within ten seconds whatever happens.
 struct HttpTextLimits {
-    long connectTimeoutMs = 10000;
-    long totalTimeoutMs = 30000;
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 10000;
     std::size_t maxBytes = 64 * 1024;
 };
 

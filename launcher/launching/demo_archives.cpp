@@ -75,16 +75,6 @@ bool RunDzip(Dialogs& dialogs, std::vector<std::string> args, std::string_view f
     return RunProgramAndWait(dialogs, args, folder, output, &exitCode) == kSuccess && exitCode == 0;
 }
 
-// True when both files hold the same bytes.
-bool SameContent(const std::string& a, const std::string& b)
-{
-    if (platform::fileSize(a) != platform::fileSize(b))
-        return false;
-    const auto left = platform::readFile(a);
-    const auto right = platform::readFile(b);
-    return left && right && *left == *right;
-}
-
 // A folder in the launcher folder that did not exist before, for one unpacking.
 std::string FreshUnpackFolder()
 {
@@ -259,7 +249,7 @@ std::string UnpackDemoArchive(LauncherContext& context, std::string_view archive
     for (const auto& member : listing.members) {
         const std::string extracted = unpackFolder + member;
         std::string target = Id1Folder(member);
-        if (moved && DetectIfAFileExistsTrueFalseAbs(target) && !SameContent(extracted, target))
+        if (moved && DetectIfAFileExistsTrueFalseAbs(target) && !platform::sameContent(extracted, target))
             target = UniqueFileName(target);
         if (moved && DetectIfAFileExistsTrueFalseAbs(extracted) && !DetectIfAFileExistsTrueFalseAbs(target)) {
             if (CopyFileReturnErrorCodeOnFailure(extracted, target) != kSuccess)

@@ -12,6 +12,7 @@
 #include "launcher/core/runlog.h"
 #include "launcher/launching/image_library.h"
 #include "launcher/launching/images.h"
+#include "launcher/launching/screenshot_size.h"
 #include "platform/fs.h"
 
 namespace ost {
@@ -45,6 +46,19 @@ bool WriteJpeg(FIBITMAP* dib, std::string_view target)
 
 }  // namespace
 
+std::string ImplausibleScreenshotReason(std::string_view source)
+{
+    const auto header = platform::readFileRange(source, 0, kScreenshotHeaderBytes);
+    if (!header)
+        return {};  // the decoder reports what it cannot read
+    const auto size = ScreenshotHeaderSize(*header, ExtensionOf(source) == ".tga");
+    if (!size || PlausibleScreenshotSize(*size))
+        return {};
+    return "its header states " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+           " pixels, more than any screenshot (at most " + std::to_string(kMaxScreenshotSide) + " on a side and " +
+           std::to_string(kMaxScreenshotPixels) + " in all)";
+}
+
 std::string NextJpgName(int& counter)
 {
     for (int n = counter < 0 ? 0 : counter; n <= kLastJpgNumber; ++n) {
@@ -62,6 +76,8 @@ std::string NextJpgName(int& counter)
 
 bool SaveScreenshotAsJpeg(Dialogs& dialogs, std::string_view source, std::string_view target)
 {
+    if (!ImplausibleScreenshotReason(source).empty())
+        return false;
     const FREE_IMAGE_FORMAT format = ExtensionOf(source) == ".tga" ? FIF_TARGA : FIF_PCX;
     // The launcher's paths are lower case; FreeImage opens files by their real names.
     const std::string sourceFile = platform::resolvePath(source);
@@ -96,6 +112,14 @@ void ConvertScreenshots(Dialogs& dialogs)
     std::size_t done = 0;
     for (const auto& shot : shots) {
         const std::string source = LowerText(id1 + shot);
+        // A header that states a size no screenshot has is not decoded: the file stays
+        // and no number is taken for it.
+        if (const std::string why = ImplausibleScreenshotReason(source); !why.empty()) {
+            WriteLog("JPG: " + source + " kept: " + why);
+            dialogs.messageBox("Error saving file", "File save error", MessageKind::OkCancel);
+            dialogs.waitUpdate(WaitText(count - ++done));
+            continue;
+        }
         const std::string target = NextJpgName(counter);
         WriteLog("JPG: " + source + " to " + target);
         if (SaveScreenshotAsJpeg(dialogs, source, target)) {

@@ -15,6 +15,10 @@ inline constexpr std::string_view kScreenshotPatterns = "quake??.pcx;quake??.tga
 // past it; empty when every number up to 999999 is taken.
 std::string NextJpgName(int& counter);
 
+// Empty when the screenshot's header states a size a screenshot can have (or cannot be
+// read: the decoder then fails on it); else why it is not converted, for the run log.
+std::string ImplausibleScreenshotReason(std::string_view source);
+
 // Loads a PCX or TGA file (by its extension) and saves it as a 24-bit JPEG at target;
 // true when the JPEG was written. Every image handle is released before it returns.
 bool SaveScreenshotAsJpeg(Dialogs& dialogs, std::string_view source, std::string_view target);

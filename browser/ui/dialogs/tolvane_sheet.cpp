@@ -122,7 +122,7 @@ void CTolvaneSheet::setBusy(bool busy)
 
 void CTolvaneSheet::showClientError()
 {
-    showError(link_ ? link_->client.lastError() : kErrCancelled, link_ ? link_->client.lastRefusal() : "");
+    showError(link_ ? link_->client.lastError() : kErrCancelled, link_ ? link_->client.lastFailureText() : "");
 }
 
 void CTolvaneSheet::showError(std::int32_t code, const std::string& refusal)

@@ -2,6 +2,7 @@
 // rules: replies from another port, replies of another command, silence, stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "browser/model/quake_text.h"
 #include "platform/host_address.h"
 #include "platform/registry.h"
+#include "platform/udp.h"
 #include "tests/browser/join/agent_fixture.h"
 #include "tests/browser/join/recording_join_sink.h"
 #include "tests/platform/temp_folder.h"
@@ -497,6 +499,179 @@ TEST_F(Exchange, ConsoleTextBeyond255CharactersIsRefusedBeforeSending)
     EXPECT_FALSE(client.ConsoleCommand(loopback, std::string(256, 'a'), 26000));
     EXPECT_FALSE(client.lastRefusal().empty());
     EXPECT_EQ(agent.requestsOf(kCmdConsoleCommand), sent);
+}
+
+}  // namespace
+}  // namespace pellix
+
+namespace pellix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AgentFixture;
+
+// Datagrams of no use sent to the client's port from the agent's address, one every
+// `every`, until stopped (at most 2,000).
+class JunkSender {
+public:
+    JunkSender(std::uint16_t toPort, std::chrono::milliseconds every)
+    {
+        EXPECT_TRUE(socket_.open());
+        thread_ = std::thread([this, toPort, every] {
+            const platform::Ipv4Endpoint to{platform::ipv4(127, 0, 0, 1), toPort};
+            for (int n = 0; n < 2000 && !stop_; ++n) {
+                socket_.sendTo(to, "junk", 4);
+                std::this_thread::sleep_for(every);
+            }
+        });
+    }
+    ~JunkSender()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    platform::UdpSocket socket_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class TimeBudget : public AgentFixture {
+protected:
+    std::uint16_t clientPort() const { return engine.localEndpoint().port; }
+};
+
+// Junk arriving more often than the wait used to start the wait again for every
+// datagram (minutes for one read); each round now lasts one wait from its sends.
+TEST_F(TimeBudget, JunkDoesNotStretchAConsoleRead)
+{
+    ASSERT_TRUE(logOn("viewer", "look"));
+    peers::AgentBehaviour b;
+    b.silentPages = {3};
+    agent.setBehaviour(b);
+    JunkSender junk(clientPort(), 50ms);
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    EXPECT_FALSE(client.ReadConsole(loopback, 0, 4, 26000, text));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(client.lastError(), kErrPacketsMissing);
+    // Three rounds of one 200 ms wait each; without the bound, 3 x 256 junk datagrams.
+    EXPECT_LT(took, 5s);
+    EXPECT_EQ(client.lastFailureText(), "Not all packets were received.\n\n"
+                                        "The agent sent something that is no reply (4 bytes): \"junk\".");
+}
+
+TEST_F(TimeBudget, JunkDoesNotStretchUserDetails)
+{
+    ASSERT_TRUE(logOn("admin", "adminpw"));
+    peers::AgentBehaviour b;
+    b.ignoreNext = 1000;
+    agent.setBehaviour(b);
+    JunkSender junk(clientPort(), 50ms);
+    std::vector<TolvaneUser> users(2);
+    users[0].name = "admin";
+    users[1].name = "viewer";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.UserDetails(loopback, users));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(client.lastError(), kErrNoResponse);
+    EXPECT_LT(took, 5s);
+}
+
+// An "agent" on 127.0.0.1 that answers every request with the same bytes.
+class FixedReplyAgent {
+public:
+    explicit FixedReplyAgent(std::string reply) : reply_(std::move(reply))
+    {
+        EXPECT_TRUE(socket_.open({platform::ipv4(127, 0, 0, 1), 0}));
+        thread_ = std::thread([this] {
+            char buffer[2048];
+            for (int n = 0; n < 1000 && !stop_; ++n) {
+                std::size_t length = 0;
+                platform::Ipv4Endpoint from;
+                const auto status = socket_.receive(buffer, sizeof buffer, length, from, 100);
+                if (status == platform::UdpSocket::Status::Ok)
+                    socket_.sendTo(from, reply_.data(), reply_.size());
+                else if (status != platform::UdpSocket::Status::Timeout)
+                    break;
+            }
+        });
+    }
+    ~FixedReplyAgent()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::uint16_t port() const { return socket_.localEndpoint().port; }
+
+private:
+    std::string reply_;
+    platform::UdpSocket socket_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string replyHeaderBytes(std::uint32_t command)
+{
+    std::string bytes(kHeaderSize, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[8 + i] = static_cast<char>(command >> (8 * i));
+    bytes[12] = 1;  // status 1
+    return bytes;
+}
+
+struct WrongReplyCase {
+    const char* name;
+    std::string reply;
+    std::string shown;  // what the box says after "No response."
+};
+
+class WrongReply : public ::testing::TestWithParam<WrongReplyCase> {};
+
+// A reply that is none was shown as plain silence; the box now says what came, with
+// everything but printable ASCII escaped.
+TEST_P(WrongReply, IsNamedInTheErrorTextEscaped)
+{
+    const auto& c = GetParam();
+    FixedReplyAgent fake(c.reply);
+    UdpEngine engine;
+    engine.setWait(100);
+    engine.setAttempts(2);
+    ASSERT_TRUE(engine.open());
+    TolvaneClient client(engine);
+    client.setAgentPort(fake.port());
+    EXPECT_FALSE(client.ServerRunning(platform::ipv4(127, 0, 0, 1), 26000));
+    EXPECT_EQ(client.lastError(), kErrNoResponse);
+    EXPECT_EQ(client.lastStrayReply(), std::vector<std::uint8_t>(c.reply.begin(), c.reply.end()));
+    EXPECT_EQ(client.lastFailureText(), "No response.\n\n" + c.shown);
+    test::RecordingJoinSink sink;
+    ShowClientError(sink, client);
+    EXPECT_EQ(sink.lastBoxText(), "No response.\n\n" + c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrongReply,
+    ::testing::Values(
+        WrongReplyCase{"OneByte", "A", "The agent sent something that is no reply (1 byte): \"A\"."},
+        WrongReplyCase{"TerminalControls", std::string("\x1b]0;owned\x07\xff\"\\", 12),
+                       "The agent sent something that is no reply (12 bytes): "
+                       "\"\\x1B]0;owned\\x07\\xFF\\x22\\x5C\"."},
+        WrongReplyCase{"PrintableJunk", std::string(19, 'z'),
+                       "The agent sent something that is no reply (19 bytes): \"zzzzzzzzzzzzzzzzzzz\"."},
+        WrongReplyCase{"AnotherCommand", replyHeaderBytes(kCmdListUsers),
+                       "The agent answered another command (275) instead (20 bytes): "
+                       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x13\\x01\\x00\\x00\\x01\\x00\\x00\\x00"
+                       "\\x00\\x00\\x00\\x00\"."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StrayReplyText, ShowsAtMost32BytesThenAnEllipsis)
+{
+    const std::string long40(40, 'q');
+    const std::vector<std::uint8_t> bytes(long40.begin(), long40.end());
+    EXPECT_EQ(strayReplyText(bytes),
+              "The agent sent something that is no reply (40 bytes): \"" + std::string(32, 'q') + "...\".");
+    EXPECT_EQ(strayReplyText({}), "The agent sent something that is no reply (0 bytes): \"\".");
 }
 
 }  // namespace

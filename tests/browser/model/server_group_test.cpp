@@ -496,6 +496,24 @@ TEST(PlayerPool, SlotsAreDistinctAndReusedBeforeANewSlab)
     EXPECT_EQ(playerPoolStats().reservedBytes, full.reservedBytes);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The pool runs under the address sanitizer too; a slot that is not handed out is
+// poisoned, so a read of a deleted player is still reported.
+TEST(PlayerPoolDeathTest, ReadOfADeletedPlayerIsReportedUnderTheAddressSanitizer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CQPlayer* volatile player = new CQPlayer;
+            player->frags = 7;
+            delete player;
+            volatile int frags = player->frags;
+            (void)frags;
+        },
+        "use-after-poison");
+}
+#endif
+
 TEST(PlayerPool, SlotsComeBackFromEveryThread)
 {
     const std::size_t before = playerPoolStats().slotsInUse;

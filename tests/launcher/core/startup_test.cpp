@@ -459,7 +459,7 @@ TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile)
     const std::string acquired = LowerText(root) + "/acquired/";
     EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
     EXPECT_EQ(Read(root + "/acquired/demo.dz"), "archive");
-    // Same length: taken as the same file, nothing copied.
+    // Same bytes: the same file, nothing copied.
     EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/Demo[1].dz", root + "/acquired"), acquired + "demo.dz");
     EXPECT_FALSE(platform::exists(root + "/acquired/demo1.dz"));
     // A different file of that name is kept.
@@ -467,6 +467,10 @@ TEST_F(CopyInto, RemovesTheBracketedPartAndNumbersADifferentFile)
     EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo1.dz");
     Write(root + "/downloads/demo.dz", "yet another archive");
     EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo2.dz");
+    // Same length as the first, other bytes: another file.
+    Write(root + "/downloads/demo.dz", "ARCHIVE");
+    EXPECT_EQ(CopyIntoFolder(context, root + "/downloads/demo.dz", root + "/acquired"), acquired + "demo3.dz");
+    EXPECT_EQ(Read(root + "/acquired/demo3.dz"), "ARCHIVE");
     EXPECT_EQ(Read(root + "/acquired/demo.dz"), "archive");
     EXPECT_EQ(Read(root + "/acquired/demo2.dz"), "yet another archive");
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -311,6 +312,33 @@ TEST_F(UpdateCheck, StalledServerGivesUpAndKeepsTheWindowsAlive)
     EXPECT_EQ(settings.LastUpdateAttempt, now);
     EXPECT_EQ(settings.LastUpdateSuccess, 0.0);
     EXPECT_GT(dialogs.eventsProcessed, 0);
+}
+
+// With the limits a start uses, a server that stalls after its headers or trickles its
+// reply a byte at a time (20 s of it) holds the check for ten seconds at most.
+TEST_F(UpdateCheck, StalledOrTricklingServerEndsWithinTenSecondsWithTheDefaultLimits)
+{
+    struct Case {
+        const char* name;
+        peers::HttpPage page;
+    };
+    peers::HttpPage stalled;
+    stalled.stall = true;
+    peers::HttpPage trickling{200, newer + std::string(200 - newer.size(), ' ')};
+    trickling.pieceBytes = 1;
+    trickling.pauseMs = 100;
+    environment.limits = HttpTextLimits{};
+    for (const Case& c : {Case{"stalled", stalled}, Case{"trickling", trickling}}) {
+        server.setPage("/update.txt", c.page);
+        now += 1;
+        const auto start = std::chrono::steady_clock::now();
+        CheckForUpdates(context, environment);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(11500)) << c.name;
+        EXPECT_EQ(settings.LastUpdateAttempt, now) << c.name;
+        EXPECT_EQ(settings.LastUpdateSuccess, 0.0) << c.name;
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(UpdateCheck, OversizedReplyIsIncomplete)

@@ -324,6 +324,25 @@ TEST_F(DemoArchives, MemberWhoseNameIsTakenByOtherContentIsKeptApart)
               std::string::npos);
 }
 
+// An archive acquired on an earlier run that has the same size as the one opened now but
+// other bytes is not taken for it: the opened one is acquired under the next free name
+// and its own demo is played.
+TEST_F(DemoArchives, StaleAcquiredArchiveOfTheSameSizeIsNotUsedForTheOneOpened)
+{
+    platform::makeDir(AcquiredFolder(""));
+    MakeArchive(AcquiredFolder("duel.dz"), {{"duel.dem", "the OLD duel"}});
+    MakeArchive(root + "/Downloads/duel.dz", {{"duel.dem", "the new duel"}});
+    const std::string stale = Read(AcquiredFolder("duel.dz"));
+    const std::string opened = Read(root + "/Downloads/duel.dz");
+    ASSERT_EQ(stale.size(), opened.size());
+    ASSERT_NE(stale, opened);
+    Open(root + "/Downloads/duel.dz");
+    EXPECT_EQ(PlayedDemo(), "playdemo duel.dem");
+    EXPECT_EQ(Read(Id1Folder("duel.dem")), "the new duel");
+    EXPECT_EQ(Read(AcquiredFolder("duel1.dz")), opened);
+    EXPECT_EQ(Read(AcquiredFolder("duel.dz")), stale);
+}
+
 TEST_F(DemoArchives, MemberAlreadyInId1IsPlayedAsItIs)
 {
     Write(Id1Folder("duel.dem"), "the archived duel");

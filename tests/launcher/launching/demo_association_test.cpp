@@ -2,6 +2,9 @@
 // MIME package and mimeapps.list under the test's own XDG folders.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "launcher/core/folders.h"
 #include "launcher/launching/demo_association.h"
 #include "tests/launcher/launching/desktop_exec.h"
@@ -136,6 +139,67 @@ TEST_F(DemoAssociation, FoldersThatCannotBeWrittenAreIgnored)
     EXPECT_EQ(Read(root + "/blocked"), "a file where the folders should be");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
+
+// mimeapps.list names the desktop entry only when the entry is in place: the folders on
+// the way to it are made (a home without ~/.local), and where the entry cannot be
+// written neither is the list.
+struct FoldersCase {
+    const char* name;
+    bool defaults;            // XDG variables unset: the folders under $HOME
+    const char* blockedFile;  // made as a file where a folder should be, relative to root
+    bool written;
+};
+
+class AssociationFolders : public DemoAssociation, public ::testing::WithParamInterface<FoldersCase> {
+protected:
+    void TearDown() override
+    {
+        if (hadHome)
+            setenv("HOME", home.c_str(), 1);
+        DemoAssociation::TearDown();
+    }
+    std::string home;
+    bool hadHome = false;
+};
+
+TEST_P(AssociationFolders, ListNamesTheEntryOnlyWhenTheEntryIsThere)
+{
+    const auto& c = GetParam();
+    if (const char* h = std::getenv("HOME")) {
+        home = h;
+        hadHome = true;
+    }
+    std::string data = root + "/data", config = root + "/config";
+    if (c.defaults) {
+        platform::makeDir(root + "/home");  // nothing under it: no .local, no .config
+        setenv("HOME", (root + "/home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        data = root + "/home/.local/share";
+        config = root + "/home/.config";
+    }
+    if (c.blockedFile) {
+        const std::filesystem::path blocked = root + "/" + c.blockedFile;
+        std::filesystem::create_directories(blocked.parent_path());
+        Write(blocked.string(), "a file where a folder should be");
+    }
+    RegisterDemoAssociation(dialogs);
+    const std::string entry = data + "/applications/varnel-launcher.desktop";
+    EXPECT_EQ(Exists(entry), c.written);
+    EXPECT_EQ(Exists(config + "/mimeapps.list"), c.written);
+    if (c.written)
+        EXPECT_NE(Read(config + "/mimeapps.list").find("application/x-quake-demo=varnel-launcher.desktop;"),
+                  std::string::npos);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AssociationFolders,
+    ::testing::Values(FoldersCase{"HomeWithoutLocalShare", true, nullptr, true},
+                      FoldersCase{"DataFoldersMissing", false, nullptr, true},
+                      FoldersCase{"DataHomeIsAFile", false, "data", false},
+                      FoldersCase{"ApplicationsIsAFile", false, "data/applications", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ost

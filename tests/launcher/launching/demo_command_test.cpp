@@ -87,15 +87,36 @@ TEST_F(DemoCommand, DifferentDemoOfTheSameNameGetsANumber)
     EXPECT_EQ(Read(Id1Folder("duel2.dem")), "downloaded");
 }
 
-TEST_F(DemoCommand, SameDemoAlreadyInId1IsNotCopiedAgain)
+// A demo of that name already in id1 is used only when it holds the same bytes; one of
+// the same size with other bytes is another demo, and the opened one gets a number.
+struct AlreadyThereCase {
+    const char* name;
+    const char* inId1;
+    const char* opened;
+    const char* played;
+};
+
+class DemoAlreadyThere : public DemoCommand, public ::testing::WithParamInterface<AlreadyThereCase> {};
+
+TEST_P(DemoAlreadyThere, IsUsedOnlyWhenItHoldsTheSameBytes)
 {
-    Write(Id1Folder("duel.dem"), "same size!");
-    Write(root + "/Downloads/duel.dem", "same size?");
+    const auto& c = GetParam();
+    Write(Id1Folder("duel.dem"), c.inId1);
+    Write(root + "/Downloads/duel.dem", c.opened);
     Run(root + "/Downloads/duel.dem");
-    EXPECT_EQ(PlayedDemo(), "playdemo duel.dem");
-    EXPECT_EQ(Read(Id1Folder("duel.dem")), "same size!");
-    EXPECT_FALSE(Exists(Id1Folder("duel1.dem")));
+    EXPECT_EQ(PlayedDemo(), std::string("playdemo ") + c.played);
+    EXPECT_EQ(Read(Id1Folder("duel.dem")), c.inId1);
+    EXPECT_EQ(Read(Id1Folder(c.played)), c.opened);
+    EXPECT_EQ(Exists(Id1Folder("duel1.dem")), std::string(c.played) == "duel1.dem");
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DemoAlreadyThere,
+    ::testing::Values(AlreadyThereCase{"SameBytes", "the same demo", "the same demo", "duel.dem"},
+                      AlreadyThereCase{"SameSizeOtherBytes", "same size!", "same size?", "duel1.dem"},
+                      AlreadyThereCase{"OtherSize", "a short one", "a rather longer one", "duel1.dem"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoCommand, FailedCopyEndsTheSessionWithoutPlaying)
 {

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "launcher/core/folders.h"
 #include "launcher/launching/images.h"
+#include "launcher/launching/screenshot_size.h"
 #include "launcher/launching/screenshots.h"
 #include "tests/launcher/launching/launching_fixture.h"
 #include "tests/launcher/launching/screenshot_files.h"
@@ -139,6 +142,123 @@ TEST_F(Screenshots, UnreadableShotStaysAndTheNextOneStillConverts)
     EXPECT_EQ(ReadJpeg(JpgShotsFolder("quake000001.jpg")).width, 32u);
     EXPECT_FALSE(Exists(Id1Folder("quake01.tga")));
 }
+
+// A tiny file whose header states a huge picture: not decoded (gigabytes and seconds),
+// kept, the reason in the run log and the failure box; the next shot takes number 0.
+struct HugeHeaderCase {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* stated;
+};
+
+std::string TargaHeaderClaiming(int w, int h)
+{
+    std::string header = testing::TargaFile(1, 1, kOrange);
+    header[12] = static_cast<char>(w & 0xFF);
+    header[13] = static_cast<char>(w >> 8);
+    header[14] = static_cast<char>(h & 0xFF);
+    header[15] = static_cast<char>(h >> 8);
+    header.resize(1018, '\x7f');  // far too few bytes for what is claimed
+    return header;
+}
+
+std::string PcxHeaderClaiming(int w, int h)
+{
+    std::string pcx = testing::PcxFile(2, 2, kTeal);
+    pcx[8] = static_cast<char>((w - 1) & 0xFF);
+    pcx[9] = static_cast<char>((w - 1) >> 8);
+    pcx[10] = static_cast<char>((h - 1) & 0xFF);
+    pcx[11] = static_cast<char>((h - 1) >> 8);
+    return pcx;
+}
+
+class HugeHeader : public Screenshots, public ::testing::WithParamInterface<HugeHeaderCase> {};
+
+TEST_P(HugeHeader, ShotIsKeptUndecodedAndTheRunLogSaysWhy)
+{
+    const auto& c = GetParam();
+    Write(Id1Folder(c.file), c.bytes);
+    Write(Id1Folder("quake99.tga"), testing::TargaFile(16, 8, kTeal));
+
+    ConvertScreenshots(dialogs);
+
+    EXPECT_EQ(Read(Id1Folder(c.file)), c.bytes);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Error saving file");
+    EXPECT_EQ(ReadJpeg(JpgShotsFolder("quake000000.jpg")).width, 16u);
+    EXPECT_FALSE(Exists(JpgShotsFolder("quake000001.jpg")));
+    EXPECT_FALSE(Exists(Id1Folder("quake99.tga")));
+    EXPECT_EQ(LogLinesStartingWith("JPG: " + lowerGame + "/id1/" + c.file),
+              (std::vector<std::string>{"JPG: " + lowerGame + "/id1/" + c.file + " kept: its header states " +
+                                        c.stated +
+                                        " pixels, more than any screenshot (at most 16384 on a side and "
+                                        "134217728 in all)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HugeHeader,
+    ::testing::Values(HugeHeaderCase{"Targa30000", "quake00.tga", TargaHeaderClaiming(30000, 30000), "30000 x 30000"},
+                      HugeHeaderCase{"TargaOneSideTooLong", "quake01.tga", TargaHeaderClaiming(16385, 1),
+                                     "16385 x 1"},
+                      HugeHeaderCase{"TargaTooManyPixels", "quake02.tga", TargaHeaderClaiming(16384, 8193),
+                                     "16384 x 8193"},
+                      HugeHeaderCase{"Pcx30000", "quake03.pcx", PcxHeaderClaiming(30000, 30000), "30000 x 30000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HeaderSizeCase {
+    const char* name;
+    std::string header;
+    bool targa;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+    bool plausible;
+};
+
+class HeaderSize : public ::testing::TestWithParam<HeaderSizeCase> {};
+
+TEST_P(HeaderSize, StatedSizeAndBound)
+{
+    const auto& c = GetParam();
+    const auto size = ScreenshotHeaderSize(c.header, c.targa);
+    ASSERT_EQ(size.has_value(), c.size.has_value());
+    if (!size)
+        return;
+    EXPECT_EQ(size->width, c.size->first);
+    EXPECT_EQ(size->height, c.size->second);
+    EXPECT_EQ(PlausibleScreenshotSize(*size), c.plausible);
+}
+
+std::string PcxWindow(int xMin, int yMin, int xMax, int yMax)
+{
+    std::string h(12, '\0');
+    const int v[] = {xMin, yMin, xMax, yMax};
+    for (int i = 0; i < 4; ++i) {
+        h[4 + 2 * i] = static_cast<char>(v[i] & 0xFF);
+        h[5 + 2 * i] = static_cast<char>(v[i] >> 8);
+    }
+    return h;
+}
+
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderSize,
+    ::testing::Values(
+        HeaderSizeCase{"Targa", testing::TargaFile(64, 48, kOrange).substr(0, 18), true, Size{64, 48}, true},
+        HeaderSizeCase{"TargaSixteenK", TargaHeaderClaiming(15360, 8640).substr(0, 18), true, Size{15360, 8640},
+                       true},
+        HeaderSizeCase{"TargaAtThePixelBound", TargaHeaderClaiming(16384, 8192).substr(0, 18), true,
+                       Size{16384, 8192}, true},
+        HeaderSizeCase{"TargaLargestField", TargaHeaderClaiming(65535, 65535).substr(0, 18), true,
+                       Size{65535, 65535}, false},
+        HeaderSizeCase{"TargaCutShort", testing::TargaFile(4, 4, kOrange).substr(0, 17), true, std::nullopt, false},
+        HeaderSizeCase{"TargaZeroWide", TargaHeaderClaiming(0, 10).substr(0, 18), true, std::nullopt, false},
+        HeaderSizeCase{"Pcx", testing::PcxFile(40, 30, kTeal).substr(0, 12), false, Size{40, 30}, true},
+        HeaderSizeCase{"PcxWindowNotAtZero", PcxWindow(10, 20, 329, 219), false, Size{320, 200}, true},
+        HeaderSizeCase{"PcxWindowBackwards", PcxWindow(10, 0, 9, 5), false, std::nullopt, false},
+        HeaderSizeCase{"PcxWholeField", PcxWindow(0, 0, 65535, 65535), false, Size{65536, 65536}, false},
+        HeaderSizeCase{"PcxCutShort", std::string(11, '\0'), false, std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Screenshots, EmptyId1StillLogsTheStartAndTheEnd)
 {
