@@ -138,16 +138,16 @@ void reapWhenEnded(int pid)
     // Without a thread (none can be had) the child is reaped when it is asked after.
     try {
         std::thread([pid] {
-        siginfo_t info{};
-        int r;
-        do {
-            r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        } while (r < 0 && errno == EINTR);
-        if (r != 0)
-            return;  // reaped meanwhile by a caller of isProcessRunning or exitCodeOf
-        std::lock_guard lock(gReapedMutex);
-        int code;
-        reapLocked(pid, code);
+            siginfo_t info{};
+            int r;
+            do {
+                r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+            } while (r < 0 && errno == EINTR);
+            if (r != 0)
+                return;  // reaped meanwhile by a caller of isProcessRunning or exitCodeOf
+            std::lock_guard lock(gReapedMutex);
+            int code;
+            reapLocked(pid, code);
         }).detach();
     } catch (const std::system_error&) {
     }

@@ -37,7 +37,8 @@ StartResult startCommandLine(std::string_view commandLine, const ProcessOptions&
 
 // True while the process exists and has not ended (children are reaped when seen
 // ended and their exit codes kept; other processes are asked with kill(pid, 0), and a
-// zombie counts as ended).
+// zombie counts as ended). Every child startProcess started is also reaped as soon as it
+// ends, by a thread that waits for it, so none stays a zombie when nobody asks.
 bool isProcessRunning(int pid);
 // Exit code of a started child once it has ended (128 + signal number when a signal
 // ended it); nullopt while it runs or when unknown.

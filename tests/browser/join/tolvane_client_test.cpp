@@ -654,8 +654,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WrongReply,
     ::testing::Values(
         WrongReplyCase{"OneByte", "A", "The agent sent something that is no reply (1 byte): \"A\"."},
-        WrongReplyCase{"TerminalControls", std::string("\x1b]0;owned\x07\xff\"\\", 12),
-                       "The agent sent something that is no reply (12 bytes): "
+        WrongReplyCase{"TerminalControls", std::string("\x1b]0;owned\x07\xff\"\\", 13),
+                       "The agent sent something that is no reply (13 bytes): "
                        "\"\\x1B]0;owned\\x07\\xFF\\x22\\x5C\"."},
         WrongReplyCase{"PrintableJunk", std::string(19, 'z'),
                        "The agent sent something that is no reply (19 bytes): \"zzzzzzzzzzzzzzzzzzz\"."},
@@ -669,8 +669,9 @@ TEST(StrayReplyText, ShowsAtMost32BytesThenAnEllipsis)
 {
     const std::string long40(40, 'q');
     const std::vector<std::uint8_t> bytes(long40.begin(), long40.end());
-    EXPECT_EQ(strayReplyText(bytes),
-              "The agent sent something that is no reply (40 bytes): \"" + std::string(32, 'q') + "...\".");
+    // 40 bytes carry a header: read as the reply of command 0x71717171.
+    EXPECT_EQ(strayReplyText(bytes), "The agent answered another command (1903260017) instead (40 bytes): \"" +
+                                         std::string(32, 'q') + "...\".");
     EXPECT_EQ(strayReplyText({}), "The agent sent something that is no reply (0 bytes): \"\".");
 }
 

@@ -250,7 +250,7 @@ TEST_P(NotARecord, ResetsAfterTheUnableToLoadBoxWithoutWaiting)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotARecord,
-    ::testing::Values(NotARecordCase{"Folder", [](const std::string& p) { ASSERT_EQ(platform::makeDir(p), 0); }},
+    ::testing::Values(NotARecordCase{"Folder", [](const std::string& p) { ASSERT_EQ(platform::makeDir(p), platform::kSuccess); }},
                       NotARecordCase{"FifoWithoutWriter",
                                      [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
                       NotARecordCase{"EndlessDevice",
