@@ -146,6 +146,7 @@ TEST_F(DemoAssociation, FoldersThatCannotBeWrittenAreIgnored)
 struct FoldersCase {
     const char* name;
     bool defaults;            // XDG variables unset: the folders under $HOME
+    const char* dataHome;     // XDG_DATA_HOME relative to root; nullptr: the fixture's "data"
     const char* blockedFile;  // made as a file where a folder should be, relative to root
     bool written;
 };
@@ -178,6 +179,10 @@ TEST_P(AssociationFolders, ListNamesTheEntryOnlyWhenTheEntryIsThere)
         data = root + "/home/.local/share";
         config = root + "/home/.config";
     }
+    if (c.dataHome) {
+        data = root + "/" + c.dataHome;
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
     if (c.blockedFile) {
         const std::filesystem::path blocked = root + "/" + c.blockedFile;
         std::filesystem::create_directories(blocked.parent_path());
@@ -195,10 +200,10 @@ TEST_P(AssociationFolders, ListNamesTheEntryOnlyWhenTheEntryIsThere)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AssociationFolders,
-    ::testing::Values(FoldersCase{"HomeWithoutLocalShare", true, nullptr, true},
-                      FoldersCase{"DataFoldersMissing", false, nullptr, true},
-                      FoldersCase{"DataHomeIsAFile", false, "data", false},
-                      FoldersCase{"ApplicationsIsAFile", false, "data/applications", false}),
+    ::testing::Values(FoldersCase{"HomeWithoutLocalShare", true, nullptr, nullptr, true},
+                      FoldersCase{"DataFoldersMissing", false, "new/data/home", nullptr, true},
+                      FoldersCase{"DataHomeIsAFile", false, "xdg-data", "xdg-data", false},
+                      FoldersCase{"ApplicationsIsAFile", false, nullptr, "data/applications", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
