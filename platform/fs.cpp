@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,8 @@ std::optional<FileState> fileState(std::string_view path)
     return FileState{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                      static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
+
+void ignoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::optional<double> modificationTime(std::string_view path)
 {

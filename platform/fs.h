@@ -36,6 +36,11 @@ struct FileState {
 };
 std::optional<FileState> fileState(std::string_view path);  // nullopt when it does not exist
 
+// A write past the process's file-size limit (RLIMIT_FSIZE, "ulimit -f") then fails with
+// EFBIG, which the writers here report, instead of ending the process with SIGXFSZ and
+// leaving a temporary file. Programs call it first thing in main.
+void ignoreFileSizeLimitSignal();
+
 // Modification time as an OLE date (local time, days since 1899-12-30), whole seconds.
 std::optional<double> modificationTime(std::string_view path);
 int setModificationTime(std::string_view path, double oleDate);

@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 #include <mutex>
 #include <type_traits>
 
@@ -139,12 +141,26 @@ public:
             run->progress(HttpProgress::Sent);
             run->progress(HttpProgress::Receiving);
         }
+        const auto startsWith = [&](std::string_view prefix) {
+            if (length < prefix.size())
+                return false;
+            for (std::size_t i = 0; i < prefix.size(); ++i)
+                if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i])
+                    return false;
+            return true;
+        };
+        if (startsWith("http/"))  // the status line of each response, redirects' too
+            run->locationSeen = false;
+        else if (startsWith("location:"))
+            run->locationSeen = true;
         // The blank line after the headers: the response is in and the request complete.
         bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
         if (blank && !run->complete) {
             long status = 0;
             api().easy_getinfo(run->easy, CURLINFO_RESPONSE_CODE, &status);
-            if (status >= 200) {  // not an interim 1xx response
+            // Not an interim 1xx response, nor a redirect that the next response replaces.
+            const bool followed = run->options.followRedirects && status >= 300 && status < 400 && run->locationSeen;
+            if (status >= 200 && !followed) {
                 run->complete = true;
                 run->progress(HttpProgress::Received);
                 run->progress(HttpProgress::Complete);
@@ -175,6 +191,7 @@ public:
     CURL* easy = nullptr;
     size_t received = 0;
     bool headersSeen = false;
+    bool locationSeen = false;  // in the headers of the response being read
     bool complete = false;
     bool stopRequested = false;
     bool tooLarge = false;
@@ -242,6 +259,8 @@ HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCance
     api().easy_setopt(easy, CURLOPT_URL, url.c_str());
     api().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+    api().easy_setopt(easy, CURLOPT_MAXREDIRS, options.maxRedirects);
+    api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, options.redirectSchemes.c_str());
     api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     api().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
@@ -289,7 +308,7 @@ HttpResult httpGet(const std::string& url, const HttpOptions& options, HttpCance
         run.result.error = "The page is larger than " + std::to_string(options.maxBodyBytes) + " bytes.";
     } else if (code != CURLE_OK && !run.stoppedByReader) {
         run.result.error = errorBuffer[0] ? errorBuffer : api().easy_strerror(code);
-    } else if (run.result.status >= 400) {
+    } else if (run.result.status >= 400 || (options.followRedirects && run.result.status >= 300)) {
         run.result.error = "The server answered with HTTP status " + std::to_string(run.result.status) + ".";
     } else {
         run.result.ok = true;

@@ -42,7 +42,11 @@ struct HttpOptions {
     long connectTimeoutMs = 15000;
     long totalTimeoutMs = 60000;
     std::size_t maxBodyBytes = 8u << 20;
+    // Redirects are followed at most maxRedirects times, and only to URLs of the schemes
+    // in redirectSchemes (libcurl's list form: "http,https"); past either the request fails.
     bool followRedirects = false;
+    long maxRedirects = 5;
+    std::string redirectSchemes = "http,https";
     std::string userAgent;  // empty: none sent
     // Called with each piece of the body as it arrives; return false to end the read.
     std::function<bool(const char* data, std::size_t length)> onBody;
@@ -55,7 +59,7 @@ struct HttpOptions {
 };
 
 struct HttpResult {
-    bool ok = false;         // transfer finished and the server answered below 400
+    bool ok = false;         // transfer finished and the server answered below 400 (not 3xx when following)
     bool cancelled = false;  // ended by HttpCancel
     long status = 0;         // HTTP status code, 0 when none came
     std::string body;        // when onBody is not set

@@ -90,14 +90,14 @@ std::string fmt(const char* format, auto... values)
     return buffer;
 }
 
-std::string display(const std::string& quakeText) { return quakeTextToUtf8(quakeText, QuakeTextMode::MultiLine); }
+std::string display(const std::string& quakeText) { return peerText(quakeText, true); }
 
 void printLaunch(std::ostream& out, const LaunchSettingsReply& r)
 {
     out << r.port << "  " << (r.running ? "running" : "stopped") << "  auto start " << (r.startWithAgent ? "yes" : "no")
         << "  start at " << (r.dailyStart ? agentClockText(r.dailyStartSeconds) : std::string("not used"))
         << "  stop at " << (r.dailyStop ? agentClockText(r.dailyStopSeconds) : std::string("not used"))
-        << "  started by " << startedByText(r.startedBy) << "  " << display(r.commandLine) << "\n";
+        << "  started by " << startedByText(r.startedBy) << "  " << peerText(r.commandLine) << "\n";
 }
 
 int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std::uint16_t port,
@@ -105,11 +105,12 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
 {
     auto failed = [&]() {
         const std::string text = client.lastFailureText();
-        err << "pellix-cli: Tolvane Error: " << terminalText(text, true) << "\n";
+        err << "pellix-cli: Tolvane Error: " << peerText(text, true) << "
+";
         return 1;
     };
     if (o.what == "status") {
-        out << "user " << user.name << fmt("  rights 0x%08X", user.rights);
+        out << "user " << terminalText(user.name) << fmt("  rights 0x%08X", user.rights);
         for (auto p : user.allowedPorts())
             out << " " << p;
         out << "\n";
@@ -161,7 +162,7 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
         if (!client.UserDetails(host, users))
             return failed();
         for (const auto& u : users) {
-            out << u.name << "  admin " << (u.rights == kRightsAdministrator ? "yes" : "no")
+            out << peerText(u.name) << "  admin " << (u.rights == kRightsAdministrator ? "yes" : "no")
                 << fmt("  rights 0x%08X  ports", u.rights);
             if (u.rights & kRightAllPorts)
                 out << " all";
@@ -187,14 +188,14 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
     SystemInfoReply s;
     if (!client.SystemInfo(host, port, s))
         return failed();
-    const SystemInfoTexts t = systemInfoTexts(s);
+    const SystemInfoTexts t = systemInfoTexts(s);  // the agent's names already as UTF-8
     out << "system " << t.operatingSystem << " " << t.version << " build " << t.build << "\n"
-        << "computer " << t.computerName << "\n"
-        << "processor " << t.processorDescription << "\n"
+        << "computer " << terminalText(t.computerName) << "\n"
+        << "processor " << terminalText(t.processorDescription) << "\n"
         << "memory " << s.physicalMemory / 1024 << " KB\n"
         << "processors " << t.processorCount << "\n"
         << "speed " << t.speed << "\n"
-        << "vendor " << t.vendor << "\n"
+        << "vendor " << terminalText(t.vendor) << "\n"
         << "mmx " << t.mmx << "\n"
         << "version " << t.model << "\n";
     return 0;
@@ -250,7 +251,7 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (const char* fromEnvironment = std::getenv(kAgentPasswordVariable)) {
         password = fromEnvironment;
     } else {
-        auto typed = prompt("Password for " + o.user + ": ");
+        auto typed = prompt("Password for " + terminalText(o.user) + ": ");
         if (!typed) {
             err << "pellix-cli: no password: set " << kAgentPasswordVariable << " or run from a terminal\n";
             return 2;
@@ -262,7 +263,8 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) {
         const std::string text = client.lastFailureText();
-        err << "pellix-cli: Tolvane Error: " << terminalText(text, true) << "\n";
+        err << "pellix-cli: Tolvane Error: " << peerText(text, true) << "
+";
         return 1;
     }
     if (client.lastError() != kErrNone)

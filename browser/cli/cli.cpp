@@ -225,7 +225,7 @@ int runMaster(const Options& o, std::ostream& out, std::ostream& err)
     AddressEntry entry{ep.address, ep.port, o.operands[0]};
     MasterResult result = fetchMasterList(entry, o.attempts, o.waitMs);
     if (!result.ok) {
-        err << "pellix-cli: " << masterErrorMessage(entry, result.errorText) << "\n";
+        err << "pellix-cli: " << peerText(masterErrorMessage(entry, result.errorText), true) << "\n";
         return kExitNoResponse;
     }
     if (o.json)
@@ -240,12 +240,9 @@ struct ProgressSink : EventSink {
     void postRebuildStatus(CQServerGroup& group, int code) override
     {
         if (verbose && code >= 0)
-            err << "pellix-cli: " << terminalText(group.statusText()) << "\n";
+            err << "pellix-cli: " << peerText(group.statusText()) << "\n";
     }
-    void sendMasterError(const std::string& text) override
-    {
-        err << "pellix-cli: " << terminalText(quakeTextToUtf8(text, QuakeTextMode::MultiLine), true) << "\n";
-    }
+    void sendMasterError(const std::string& text) override { err << "pellix-cli: " << peerText(text, true) << "\n"; }
     std::ostream& err;
     bool verbose;
 };
@@ -266,7 +263,7 @@ int runScanUrl(const Options& o, std::ostream& out, std::ostream& err)
     group.rebuildRunning = true;
     ProgressSink sink(err, o.verbose);
     if (!readUrl(group, url, o.kind, &sink)) {
-        err << "pellix-cli: " << terminalText(url) << ": " << terminalText(group.statusText()) << "\n";
+        err << "pellix-cli: " << terminalText(url) << ": " << peerText(group.statusText()) << "\n";
         return kExitNoResponse;
     }
     std::vector<platform::Ipv4Endpoint> list;

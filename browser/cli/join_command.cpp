@@ -37,11 +37,8 @@ public:
 private:
     void say(const std::string& caption, const std::string& text)
     {
-        std::string flat = text;
-        for (auto& c : flat)
-            if (c == '\n')
-                c = ' ';
-        err_ << "pellix-cli: " << caption << ": " << flat << "\n";
+        // One line: the text may carry a server's name.
+        err_ << "pellix-cli: " << caption << ": " << peerText(text) << "\n";
     }
     std::ostream& err_;
 };

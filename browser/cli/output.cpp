@@ -10,10 +10,6 @@
 namespace pellix::cli {
 
 namespace {
-// For the terminal; JSON escapes on its own (jsonString), so it takes the UTF-8 as is.
-std::string display(std::string_view quakeText) { return terminalText(quakeTextToUtf8(quakeText)); }
-std::string utf8(std::string_view quakeText) { return quakeTextToUtf8(quakeText); }
-
 std::string endpointText(const platform::Ipv4Endpoint& ep)
 {
     return platform::formatIpv4(ep.address) + ":" + std::to_string(ep.port);
@@ -45,29 +41,6 @@ int c1At(std::string_view text, std::size_t i)
     const auto next = static_cast<unsigned char>(text[i + 1]);
     return next >= 0x80 && next <= 0x9F ? next : -1;
 }
-}  // namespace
-
-std::string terminalText(std::string_view text, bool keepLines)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int code = -1;
-        if ((c < 0x20 && !(keepLines && c == '\n')) || c == 0x7F)
-            code = c;
-        else if (int c1 = c1At(text, i); c1 >= 0)
-            code = c1, ++i;
-        if (code < 0) {
-            out += char(c);
-            continue;
-        }
-        char esc[8];
-        std::snprintf(esc, sizeof esc, "\\x%02X", code);
-        out += esc;
-    }
-    return out;
-}
 
 // Length of the valid UTF-8 sequence at i (1 for ASCII), or 0 when the bytes there are not one.
 std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
@@ -86,6 +59,73 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
     return length;
 }
 
+// The code point at i when it is a mark that turns the direction of the text after it
+// (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069), else 0.
+unsigned directionMarkAt(std::string_view text, std::size_t i, std::size_t length)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(text[i + k])); };
+    unsigned code = 0;
+    if (length == 2)
+        code = (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    else if (length == 3)
+        code = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    const bool mark = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                      (code >= 0x2066 && code <= 0x2069);
+    return mark ? code : 0;
+}
+}  // namespace
+
+std::string terminalText(std::string_view text, bool keepLines)
+{
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](const char* format, unsigned code) {
+        char esc[16];
+        std::snprintf(esc, sizeof esc, format, code);
+        out += esc;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && !(keepLines && c == '\n')) || c == 0x7F)
+                escape("\\x%02X", c);
+            else
+                out += char(c);
+            continue;
+        }
+        const std::size_t length = utf8SequenceAt(text, i);
+        if (length == 0) {  // not UTF-8: the byte as a number
+            escape("\\x%02X", c);
+            continue;
+        }
+        if (const int c1 = c1At(text, i); c1 >= 0)
+            escape("\\x%02X", static_cast<unsigned>(c1));
+        else if (const unsigned mark = directionMarkAt(text, i, length); mark != 0)
+            escape("\\u{%04X}", mark);
+        else
+            out.append(text.substr(i, length));
+        i += length - 1;
+    }
+    return out;
+}
+
+std::string peerText(std::string_view bytes, bool keepLines)
+{
+    if (!keepLines)
+        return terminalText(quakeTextToUtf8(bytes));
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r')
+            lines += bytes[i];
+        else if (i + 1 >= bytes.size() || bytes[i + 1] != '\n')
+            lines += '\n';  // a lone CR would let the sender write over the line
+    }
+    return terminalText(quakeTextToUtf8(lines, QuakeTextMode::MultiLine), true);
+}
+
+std::string peerJson(std::string_view bytes) { return jsonString(quakeTextToUtf8(bytes)); }
+
 std::string jsonString(std::string_view utf8)
 {
     std::string out = "\"";
@@ -98,6 +138,12 @@ std::string jsonString(std::string_view utf8)
         // Bytes that are not UTF-8 (arguments may hold any) would make the document invalid.
         if (const std::size_t length = utf8SequenceAt(utf8, i); length == 0) {
             out += "\\ufffd";
+            continue;
+        } else if (const unsigned mark = length > 1 ? directionMarkAt(utf8, i, length) : 0; mark != 0) {
+            char esc[16];  // valid as it is, but a reader's terminal would turn the text after it
+            std::snprintf(esc, sizeof esc, "\\u%04x", mark);
+            out += esc;
+            i += length - 1;
             continue;
         } else if (length > 1 && c1At(utf8, i) < 0) {
             out.append(utf8.substr(i, length));
@@ -148,14 +194,14 @@ void printServerText(std::ostream& out, const CQServer& server, bool answered)
         out << "  no response\n\n";
         return;
     }
-    out << "  name:    " << display(server.name) << "\n"
-        << "  map:     " << display(server.map) << "\n"
+    out << "  name:    " << peerText(server.name) << "\n"
+        << "  map:     " << peerText(server.map) << "\n"
         << "  players: " << server.players << "/" << server.maxPlayers << "\n"
         << "  ping:    " << server.ping << " ms\n";
     if (!server.rules.empty()) {
         out << "  rules:\n";
         for (const auto& [name, value] : server.rules)
-            out << "    " << display(name) << " = " << display(value) << "\n";
+            out << "    " << peerText(name) << " = " << peerText(value) << "\n";
     }
     if (!server.playerList.empty()) {
         out << "  players:\n"
@@ -168,9 +214,9 @@ void printServerText(std::ostream& out, const CQServer& server, bool answered)
             std::string colors = std::to_string(p->topColor) + "/" + std::to_string(p->bottomColor);
             out << "    " << std::setw(4) << p->number << std::setw(7) << p->frags << std::setw(7) << p->connectTime
                 << std::setw(6) << p->ping << std::setw(8) << colors << "  " << std::left << std::setw(12)
-                << display(p->skin) << display(p->name) << std::right;
+                << peerText(p->skin) << peerText(p->name) << std::right;
             if (!p->address.empty())
-                out << "  " << display(p->address);
+                out << "  " << peerText(p->address);
             out << "\n";
         }
     }
@@ -183,7 +229,7 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered)
     out << "{\"address\":" << jsonString(server.addressLabel(true, false))
         << ",\"game\":" << jsonString(gameName(server.kind)) << ",\"responded\":" << (answered ? "true" : "false");
     if (answered) {
-        out << ",\"name\":" << jsonString(utf8(server.name)) << ",\"map\":" << jsonString(utf8(server.map))
+        out << ",\"name\":" << peerJson(server.name) << ",\"map\":" << peerJson(server.map)
             << ",\"players\":" << server.players << ",\"maxPlayers\":" << server.maxPlayers
             << ",\"ping\":" << server.ping;
         if (server.kind == kQuake || server.kind == kHexen2)
@@ -191,16 +237,16 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered)
         out << ",\"rules\":{";
         bool first = true;
         for (const auto& [name, value] : server.rules) {
-            out << (first ? "" : ",") << jsonString(utf8(name)) << ":" << jsonString(utf8(value));
+            out << (first ? "" : ",") << peerJson(name) << ":" << peerJson(value);
             first = false;
         }
         out << "},\"playerList\":[";
         first = true;
         for (const auto& p : server.playerList) {
-            out << (first ? "" : ",") << "{\"number\":" << p->number << ",\"name\":" << jsonString(utf8(p->name))
+            out << (first ? "" : ",") << "{\"number\":" << p->number << ",\"name\":" << peerJson(p->name)
                 << ",\"frags\":" << p->frags << ",\"connectTime\":" << p->connectTime << ",\"ping\":" << p->ping
                 << ",\"topColor\":" << p->topColor << ",\"bottomColor\":" << p->bottomColor
-                << ",\"skin\":" << jsonString(utf8(p->skin)) << ",\"address\":" << jsonString(utf8(p->address)) << "}";
+                << ",\"skin\":" << peerJson(p->skin) << ",\"address\":" << peerJson(p->address) << "}";
             first = false;
         }
         out << "]";

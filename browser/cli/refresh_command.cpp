@@ -81,8 +81,7 @@ public:
     void showMessage(const std::string& caption, const std::string& text) override
     {
         endProgress();
-        err_ << "pellix-cli: " << caption << ": " << terminalText(quakeTextToUtf8(text, QuakeTextMode::MultiLine), true)
-             << "\n";
+        err_ << "pellix-cli: " << caption << ": " << peerText(text, true) << "\n";
     }
     // Whether a progress line is due (a terminal, and none drawn in the last 100 ms).
     bool progressDue() const
@@ -130,8 +129,8 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
         std::size_t shown = 0;
         for (const auto& child : node->children)
             shown += child->shown ? 1 : 0;
-        out << "Group: " << terminalText(quakeTextToUtf8(group->name)) << " (" << shown << " of "
-            << group->servers.size() << " servers shown)\n";
+        out << "Group: " << peerText(group->name) << " (" << shown << " of " << group->servers.size()
+            << " servers shown)\n";
         for (const auto& child : node->children) {
             if (!child->shown)
                 continue;
@@ -146,7 +145,7 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
             }
             std::snprintf(line, sizeof line, "  %-21s %-10s %5s %3d/%-3d ", s.addressLabel(true, false).c_str(),
                           gameName(s.kind), ping.c_str(), s.players.load(), s.maxPlayers.load());
-            out << line << terminalText(quakeTextToUtf8(map)) << "  " << terminalText(quakeTextToUtf8(name)) << "\n";
+            out << line << peerText(map) << "  " << peerText(name) << "\n";
         }
     }
 }
@@ -157,8 +156,8 @@ void printJson(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
     for (std::size_t g = 0; g < groups.size(); ++g) {
         CQServerGroup* group = groups[g];
         TreeNode* node = core.tree().findGroupNode(group);
-        out << (g ? "," : "") << "{\"name\":" << jsonString(quakeTextToUtf8(group->name))
-            << ",\"serverCount\":" << group->servers.size() << ",\"servers\":[";
+        out << (g ? "," : "") << "{\"name\":" << peerJson(group->name) << ",\"serverCount\":" << group->servers.size()
+            << ",\"servers\":[";
         bool first = true;
         for (const auto& child : node->children) {
             if (!child->shown)
@@ -188,6 +187,8 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
         return kExitUsage;
     }
     const std::string fileText = terminalText(o.file);
+    // Taken before the read: a change made after it is seen at the save.
+    const std::optional<platform::FileState> stateRead = platform::fileState(o.file);
     DocumentLoad load = loadDocumentFile(o.file);
     if (!load.ok) {
         err << "pellix-cli: " << fileText << ": " << load.error;
@@ -246,10 +247,10 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (o.command == "rebuild") {
         const CQServerGroup& rebuilt = *groups.front();
         for (const std::string& failure : rebuilt.rebuildFailures)
-            err << "pellix-cli: " << terminalText(quakeTextToUtf8(rebuilt.name))
-                << ": source failed: " << terminalText(failure) << "\n";
-        if (rebuilt.rebuildKeptServers) {
-            err << "pellix-cli: " << kRebuildFailedStatus << "\n";
+            err << "pellix-cli: " << peerText(rebuilt.name) << ": source failed: " << peerText(failure) << "\n";
+        if (!rebuilt.rebuildFailures.empty()) {
+            err << "pellix-cli: " << (rebuilt.rebuildAnswered == 0 ? kRebuildFailedStatus : kRebuildIncompleteStatus)
+                << "\n";
             exit = kExitNoResponse;
         }
     }
@@ -265,6 +266,12 @@ int runDocumentCommand(const std::vector<std::string>& args, std::ostream& out, 
         exit = kExitNoResponse;
     }
     if (o.save) {
+        // Another program (a browser window, another run) saved the document meanwhile:
+        // writing now would bring back what it removed.
+        if (const auto now = platform::fileState(o.file); now && now != stateRead) {
+            err << "pellix-cli: " << fileText << ": " << kDocumentChangedOnDisk << "\n";
+            return kExitDocument;
+        }
         if (int error = saveDocumentFile(o.file, document); error != platform::kSuccess) {
             err << "pellix-cli: " << fileText << ": " << kFailedToSaveDocument << " (" << std::strerror(error) << ")\n";
             return kExitDocument;

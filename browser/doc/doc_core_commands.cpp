@@ -84,12 +84,15 @@ void PellixDocCore::handleRebuildDone(CQServerGroup* group)
     tree_.buildGroupChildren(*node);
     view_.childrenChanged(*node);
     view_.nodeChanged(*node);
-    if (group->rebuildKeptServers) {
+    const bool failed = !group->rebuildFailures.empty();
+    if (failed && group->rebuildAnswered == 0) {
         // Nothing new to refresh: the list is the one from before, and the status says so.
         scheduler_.setStatus(kRebuildFailedStatus);
-        return;
+    } else {
+        refreshGroup(*node);
     }
-    refreshGroup(*node);
+    if (failed)
+        view_.rebuildSourcesFailed(*group);
 }
 
 // ---------------------------------------------------------------- sort

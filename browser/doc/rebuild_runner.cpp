@@ -1,5 +1,8 @@
 #include "browser/doc/rebuild_runner.h"
 
+#include <set>
+#include <tuple>
+
 #include "browser/model/address_entry.h"
 #include "browser/model/game_kind.h"
 #include "browser/net/master_query.h"
@@ -35,6 +38,7 @@ void RebuildRunner::start()
     previous_ = std::move(group_.servers);
     group_.servers.clear();
     answered_ = 0;
+    stopped_ = false;
     failures_.clear();
     group_.rebuildRunning = true;
     staging_.rebuildRunning = true;
@@ -85,7 +89,8 @@ void RebuildRunner::run()
         readUrls(staging_.urlsQuake2, kQuake2);
         addIncludes(staging_.includeQuake2, kQuake2);
     }
-    events_.postRebuildDone(group_, running());
+    stopped_ = !running();
+    events_.postRebuildDone(group_, !stopped_);
     group_.rebuildRunning = false;
     finished_.set();
 }
@@ -126,9 +131,23 @@ void RebuildRunner::failed(std::string what) { failures_.push_back(std::move(wha
 void RebuildRunner::deliver()
 {
     group_.rebuildFailures = failures_;
-    group_.rebuildKeptServers = answered_ == 0 && !failures_.empty();
-    if (group_.rebuildKeptServers)
-        staging_.servers = std::move(previous_);
+    group_.rebuildAnswered = answered_;
+    // A rebuild stopped before its last source is as incomplete as one with a failed source.
+    const bool incomplete = !failures_.empty() || stopped_;
+    group_.rebuildKeptServers = incomplete && !previous_.empty();
+    if (incomplete) {
+        // What a failed or skipped source would have listed is not known: every server
+        // from before that no source gave again stays, with what it last showed.
+        // (A server without an address is never the same as another, as in sameServer.)
+        const auto key = [](const CQServer& s) { return std::tuple(s.ip(), s.port(), s.kind); };
+        std::set<std::tuple<std::uint32_t, std::uint16_t, int>> found;
+        for (const auto& server : staging_.servers)
+            if (server->addressKind == kAddressKindIpv4)
+                found.insert(key(*server));
+        for (auto& server : previous_)
+            if (server->addressKind != kAddressKindIpv4 || found.insert(key(*server)).second)
+                staging_.servers.push_back(std::move(server));
+    }
     previous_.clear();
     if (group_.servers.empty()) {
         group_.servers = std::move(staging_.servers);
@@ -149,6 +168,16 @@ void RebuildRunner::deliver()
     writeBack(group_.includeQuakeWorld, staging_.includeQuakeWorld);
     writeBack(group_.includeHexen2, staging_.includeHexen2);
     writeBack(group_.includeQuake2, staging_.includeQuake2);
+}
+
+std::string rebuildFailureText(const CQServerGroup& group)
+{
+    std::string text = "These sources of the group " + group.name + " could not be read:\n";
+    for (const std::string& failure : group.rebuildFailures)
+        text += "\n" + failure;
+    text += "\n\n";
+    text += group.rebuildAnswered == 0 ? kRebuildFailedStatus : kRebuildIncompleteStatus;
+    return text;
 }
 
 void RebuildRunner::Relay::postRebuildStatus(CQServerGroup& staging, int code)

@@ -7,9 +7,13 @@
 // written off the interface thread; deliver() moves the result in when the rebuild-done
 // event is handled. Progress texts and master errors go to the document's group.
 //
-// When every source that was tried failed (no master answered, no web list was read, no
-// include entry resolved), the group keeps the servers it had before the rebuild: a
-// network outage must not empty it. When any source answered, its list replaces them.
+// A source fails when it gives no address: a master that does not answer or answers with
+// an error, a web list that cannot be read, is not a page after its redirects or holds
+// no address, an include name that does not resolve. When any source failed, the
+// servers from before that the rebuild did not find again are kept beside what it found
+// (an outage of one source must not empty the group of its servers), and the group's
+// rebuildFailures name the sources; a rebuild stopped before its last source keeps them
+// too. When every source answered, what they gave replaces the list.
 #include <memory>
 #include <thread>
 
@@ -23,6 +27,15 @@ class RefreshEventQueue;
 
 // The status line after a rebuild whose every source failed.
 inline constexpr const char* kRebuildFailedStatus = "Rebuild failed: no source answered. The server list was kept.";
+// The line after a rebuild in which some sources failed and others answered.
+inline constexpr const char* kRebuildIncompleteStatus =
+    "Rebuild incomplete: a source failed. The servers it did not find again were kept.";
+// The caption of the box that names a rebuild's failed sources.
+inline constexpr const char* kRebuildFailedCaption = "Group Rebuild";
+
+// The box's text: the group and each failed source on a line of its own, then what
+// became of the list.
+std::string rebuildFailureText(const CQServerGroup& group);
 
 class RebuildRunner {
 public:
@@ -41,9 +54,9 @@ public:
     bool waitFinished(std::chrono::milliseconds timeout) const { return finished_.waitFor(timeout); }
     void join();
     // Interface thread, after join(): the gathered servers join the group (those it
-    // already holds are left out), or the servers from before come back when every source
-    // failed; resolved include addresses are written back and the group's rebuildFailures
-    // and rebuildKeptServers tell what happened.
+    // already holds are left out), then, when a source failed, the servers from before
+    // that were not found again; resolved include addresses are written back and the
+    // group's rebuildFailures, rebuildKeptServers and rebuildAnswered tell what happened.
     void deliver();
 
     CQServerGroup& group() { return group_; }
@@ -73,6 +86,7 @@ private:
     CQServerGroup::ServerList previous_;  // the group's servers while the rebuild runs
     // Written by the rebuild thread, read after join().
     int answered_ = 0;
+    bool stopped_ = false;  // ended by stop() before its last source
     std::vector<std::string> failures_;
     Relay relay_{*this};
     ManualResetEvent finished_;

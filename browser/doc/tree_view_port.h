@@ -7,6 +7,7 @@
 namespace pellix {
 
 class CQServer;
+class CQServerGroup;
 struct TreeNode;
 
 class TreeViewPort {
@@ -42,6 +43,9 @@ public:
     virtual void showStatus(const std::string&) {}
     // A message box with an OK button (a warning for master errors).
     virtual void showMessage(const std::string& /*caption*/, const std::string& /*text*/) {}
+    // A rebuild ended with sources that failed (the group's rebuildFailures); the servers
+    // from before that it did not find again were kept. The window says so in a box.
+    virtual void rebuildSourcesFailed(const CQServerGroup&) {}
     virtual void beginWait() {}
     virtual void endWait() {}
     virtual void documentModified() {}

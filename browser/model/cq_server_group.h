@@ -71,9 +71,10 @@ public:
     int sortDirection = 1;
     std::string sortRule;
     std::atomic<bool> rebuildRunning{false};
-    // The last rebuild's sources that could not be read ("what: why"), and whether it kept
-    // the servers from before because every source failed.
+    // The last rebuild's sources that could not be read ("what: why"), how many answered,
+    // and whether it kept servers from before because a source failed.
     std::vector<std::string> rebuildFailures;
+    int rebuildAnswered = 0;
     bool rebuildKeptServers = false;
     ManualResetEvent stopEvent;
     ManualResetEvent requestDoneEvent;

@@ -47,6 +47,11 @@ DocumentLoad loadDocumentFile(std::string_view path);
 // kSuccess (-1) or an errno value (the caller shows "Failed to save document.").
 int saveDocumentFile(std::string_view path, DocumentModel& document);
 
+// Said when a document is to be saved over a file that changed since it was opened or
+// last saved (another window or program wrote it).
+inline constexpr const char* kDocumentChangedOnDisk =
+    "The document was changed on disk by another program since it was opened or saved here; it was not saved.";
+
 // Clipboard and drag data: a count, then items of kind 1 (group) or 2 (server).
 inline constexpr const char* kServersClipboardFormat = "Pellix Servers Format";
 inline constexpr const char* kGroupsClipboardFormat = "Pellix Groups Format";

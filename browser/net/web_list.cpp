@@ -65,7 +65,7 @@ std::string webStatusText(int code)
     }
 }
 
-void scanAddresses(CQServerGroup& group, std::string_view text, int kind)
+std::size_t scanAddresses(CQServerGroup& group, std::string_view text, int kind)
 {
     // A page may hold a quarter of a million addresses: looking each one up among the
     // group's servers (addAddress) would take quadratic time. The addresses of the kind
@@ -76,10 +76,13 @@ void scanAddresses(CQServerGroup& group, std::string_view text, int kind)
     for (const auto& server : group.servers)
         if (server->addressKind == kAddressKindIpv4 && server->kind == kind)
             present.insert(key(server->ip(), server->port()));
+    std::size_t found = 0;
     scanAddressText(text, defaultQueryPort(kind), [&](const platform::Ipv4Endpoint& ep) {
+        ++found;
         if (present.insert(key(ep.address, ep.port)).second)
             group.servers.push_back(std::make_unique<CQServer>(ep.address, ep.port, kind));
     });
+    return found;
 }
 
 bool readUrl(CQServerGroup& group, const std::string& url, int kind, EventSink* sink)
@@ -99,7 +102,9 @@ bool readUrl(CQServerGroup& group, const std::string& url, int kind, EventSink* 
     PieceJoiner body;
     platform::HttpOptions options;
     options.maxBodyBytes = kMaxWebListBytes;
-    options.followRedirects = false;
+    options.followRedirects = true;
+    options.maxRedirects = kMaxWebListRedirects;
+    options.redirectSchemes = scheme;  // a list read over http stays on http
     options.stopRequested = [&] { return group.stopEvent.isSet(); };
     options.onBody = [&](const char* data, std::size_t length) {
         body.add(data, length);
@@ -127,12 +132,17 @@ bool readUrl(CQServerGroup& group, const std::string& url, int kind, EventSink* 
         group.stopEvent.reset();
         return false;
     }
-    if (!result.ok) {
-        group.setStatusText(result.error);
+    auto fail = [&](std::string why) {
+        group.setStatusText(std::move(why));
         post(-1);
         return false;
-    }
-    scanAddresses(group, body.text(), kind);
+    };
+    if (!result.ok)
+        return fail(result.error);
+    if (result.status < 200 || result.status > 299)
+        return fail("The server answered with HTTP status " + std::to_string(result.status) + ".");
+    if (scanAddresses(group, body.text(), kind) == 0)
+        return fail(kNoAddressesText);
     return true;
 }
 

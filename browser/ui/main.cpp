@@ -7,10 +7,12 @@
 #include "browser/model/browser_settings.h"
 #include "browser/ui/document_association.h"
 #include "browser/ui/main_frame.h"
+#include "platform/fs.h"
 #include "platform/registry.h"
 
 int main(int argc, char** argv)
 {
+    platform::ignoreFileSizeLimitSignal();  // a save past "ulimit -f" fails with a box
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellix"));
     QApplication::setOrganizationName(QStringLiteral("Ambrel"));

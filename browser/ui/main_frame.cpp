@@ -1,6 +1,7 @@
 #include "browser/ui/main_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -1322,6 +1324,15 @@ void CMainFrame::showMessage(const std::string& caption, const std::string& text
         QMessageBox::information(this, qs(caption), body);
 }
 
+void CMainFrame::rebuildSourcesFailed(const CQServerGroup& group)
+{
+    treeModel_->flushChanges();
+    listModel_->flushChanges();
+    showStatus(group.rebuildAnswered == 0 ? kRebuildFailedStatus : kRebuildIncompleteStatus);
+    QMessageBox::warning(this, QString::fromLatin1(kRebuildFailedCaption),
+                         qs(quakeTextToUtf8(rebuildFailureText(group), QuakeTextMode::MultiLine)));
+}
+
 void CMainFrame::beginWait()
 {
     if (waitDepth_++ == 0)
@@ -1385,11 +1396,14 @@ void CMainFrame::newDocument()
     removeAllGroups();
     document_ = pellix::newDocument();
     path_.clear();
+    diskState_.reset();
     afterDocumentChange();
 }
 
 bool CMainFrame::openDocument(const std::string& path)
 {
+    // Taken before the read: a change made after it is seen at the next save.
+    const std::optional<platform::FileState> state = platform::fileState(path);
     DocumentLoad load = loadDocumentFile(path);
     if (!load.ok) {
         QMessageBox::warning(this, QString::fromLatin1(kDocumentBaseName), qs(load.error));
@@ -1399,6 +1413,7 @@ bool CMainFrame::openDocument(const std::string& path)
     document_ = std::move(load.document);
     document_.refreshMode = 0;
     path_ = path;
+    diskState_ = state;
     rememberRecentFile(state_.recentFiles, path);
     afterDocumentChange();
     return true;
@@ -1446,15 +1461,41 @@ bool CMainFrame::saveDocument(const std::string& path)
     document_.refreshMode = static_cast<int>(core_->refreshMode());
     document_.serverSortColumn = core_->sortState().serverSortColumn;
     document_.playerSortColumn = core_->sortState().playerSortColumn;
-    if (saveDocumentFile(path, document_) != platform::kSuccess) {
-        QMessageBox::warning(this, QString::fromLatin1(kDocumentBaseName), QString::fromLatin1(kFailedToSaveDocument));
+    if (!mayOverwrite(path))
+        return false;
+    if (const int error = saveDocumentFile(path, document_); error != platform::kSuccess) {
+        // The reason too: a full disk or a file-size limit is something the player can mend.
+        QMessageBox::warning(this, QString::fromLatin1(kDocumentBaseName),
+                             QString::fromLatin1(kFailedToSaveDocument) + QStringLiteral("\n\n") +
+                                 QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.'));
         return false;
     }
+    diskState_ = platform::fileState(path);
     path_ = path;
     modified_ = false;
     rememberRecentFile(state_.recentFiles, path);
     updateTitle();
     return true;
+}
+
+bool CMainFrame::mayOverwrite(const std::string& path)
+{
+    if (path != path_ || !diskState_)
+        return true;
+    const std::optional<platform::FileState> now = platform::fileState(path);
+    if (!now || *now == *diskState_)
+        return true;
+    QMessageBox box(
+        QMessageBox::Warning, QString::fromLatin1(kDocumentBaseName),
+        QStringLiteral("%1 was changed by another program or window since it was opened or saved here.\n\n"
+                       "Overwrite it with this window's list, or keep the other version and cancel the save?")
+            .arg(QFileInfo(qs(path)).fileName()),
+        QMessageBox::NoButton, this);
+    QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+    box.addButton(QStringLiteral("&Keep Other, Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().back()));
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 bool CMainFrame::saveModified()

@@ -25,6 +25,7 @@
 #include "browser/ui/commands.h"
 #include "browser/ui/models/tree_model.h"
 #include "browser/ui/dialogs/tolvane_sheet.h"
+#include "platform/fs.h"
 
 class QAction;
 class QDrag;
@@ -125,6 +126,7 @@ public:
     void setProgress(int position) override;
     void showStatus(const std::string& text) override;
     void showMessage(const std::string& caption, const std::string& text) override;
+    void rebuildSourcesFailed(const CQServerGroup& group) override;
     void beginWait() override;
     void endWait() override;
     void documentModified() override;
@@ -176,6 +178,9 @@ private:
     void setDescriptionBars(bool on);
     CQServerGroup* selectedGroup() const;
     bool saveModified();
+    // Saving over the open document's file when it changed on disk since it was opened
+    // or saved here asks first: overwrite, or keep the other version and cancel.
+    bool mayOverwrite(const std::string& path);
     void removeAllGroups();
     void afterDocumentChange();
     void updateTitle();
@@ -214,6 +219,7 @@ private:
     DocumentModel document_;
     LabelOptions labels_;
     std::string path_;
+    std::optional<platform::FileState> diskState_;  // path_'s file as this window last read or wrote it
     bool modified_ = false;
     bool ready_ = false;
     bool buildingDocument_ = false;  // afterDocumentChange selects a node once the tree is built

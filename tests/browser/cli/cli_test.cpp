@@ -11,6 +11,8 @@
 #include "browser/cli/output.h"
 #include "browser/net/game_query.h"
 #include "tests/browser/cli/json_check.h"
+#include "tests/browser/cli/terminal_check.h"
+#include "tests/fuzz/cli-text/text_fuzz_entry.h"
 #include "ost_version.h"
 #include "tests/peers/gameservers/fake_game_server.h"
 #include "tests/peers/gameservers/fake_server_farm.h"
@@ -262,6 +264,79 @@ TEST(Cli, JsonStringsAreValidWhateverTheBytes)
                                 "c\n"),
               "a\\x09b\\x1B[2J\\x9Bc\\x0A");
     EXPECT_EQ(cli::terminalText("two\nlines\r", true), "two\nlines\\x0D");
+}
+
+// Hostile bytes as a server, master, web list or agent may send them: what the terminal
+// gets is UTF-8 without a control character or a direction mark, and JSON stays valid.
+TEST(Cli, HostileBytesReachNeitherTerminalNorJsonRaw)
+{
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::string peerLine;   // peerText, one line
+        std::string peerLines;  // peerText, lines kept
+        std::string terminal;   // terminalText of the bytes as they are
+    };
+    const std::vector<Row> rows{
+        {"screen clear", "\x1B[2J", "9[2J", "9[2J", "\\x1B[2J"},
+        {"title change", "\x1B]0;owned\x07", "9]0;owned ", "9]0;owned ", "\\x1B]0;owned\\x07"},
+        {"bell and raw 0xFF", "\x07\xFF", " <", " <", "\\x07\\xFF"},
+        {"raw C1 CSI",
+         "\x9B"
+         "31m",
+         "931m", "931m", "\\x9B31m"},
+        {"C1 CSI as UTF-8",
+         "\xC2\x9B"
+         "31m",
+         "B931m", "B931m", "\\x9B31m"},
+        {"carriage return over the line", "ok\rbad", "ok bad", "ok\nbad", "ok\\x0Dbad"},
+        {"CR LF line ends", "a\r\nb\r\n", "a  b  ", "a\nb\n", "a\\x0D\\x0Ab\\x0D\\x0A"},
+        {"right-to-left override", "x\xE2\x80\xAEtxt.exe", "xb(.txt.exe", "xb(.txt.exe", "x\\u{202E}txt.exe"},
+        {"zero byte and DEL", std::string("a\0b\x7F", 4), "a b ", "a b ", "a\\x00b\\x7F"},
+        {"cut UTF-8 sequence", "\xE2\x82", "b)", "b)", "\\xE2\\x82"},
+        {"plain Quake text",
+         "\xC1rena \x90"
+         "1\x91",
+         "Arena [1]", "Arena [1]", "\\xC1rena \\x901\\x91"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(cli::peerText(row.bytes), row.peerLine);
+        EXPECT_EQ(cli::peerText(row.bytes, true), row.peerLines);
+        EXPECT_EQ(cli::terminalText(row.bytes), row.terminal);
+        for (const std::string& shown : {cli::peerText(row.bytes), cli::peerText(row.bytes, true),
+                                         cli::terminalText(row.bytes), cli::terminalText(row.bytes, true)})
+            EXPECT_EQ(terminalcheck::problemIn(shown), "") << shown;
+        const std::string literal = cli::peerJson(row.bytes);
+        EXPECT_TRUE(jsoncheck::isOneJsonDocument(literal)) << literal;
+        EXPECT_EQ(terminalcheck::problemIn(literal), "") << literal;
+        fuzz::fuzzCliTextInput(reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size());
+    }
+    const std::string seed = fuzz::cliTextSeed();
+    fuzz::fuzzCliTextInput(reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size());
+    EXPECT_EQ(cli::terminalText("caf\xC3\xA9 \xF0\x9F\x98\x80"), "caf\xC3\xA9 \xF0\x9F\x98\x80");  // text stays
+}
+
+// A master that answers with an error text full of terminal controls: the message says
+// what came, escaped, in text and in --json runs alike.
+TEST(Cli, MasterErrorReplyIsEscaped)
+{
+    FakeServerConfig c;
+    c.game = FakeGame::Master;
+    c.behaviour.fixedReply = packetOf("\xFF\xFF\xFF\xFFn\n\x1B]0;owned\x07\x1B[2J\xFF\x9B\rgone");
+    FakeGameServer m(c);
+    ASSERT_TRUE(m.start());
+    for (bool json : {false, true}) {
+        std::vector<std::string> args{"master", "--timeout", "200", local(m)};
+        if (json)
+            args.insert(args.begin() + 1, "--json");
+        CliRun r = runCli(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(terminalcheck::problemIn(r.err), "") << r.err;
+        EXPECT_NE(r.err.find("Error getting master server list from " + local(m) + ":\n\n"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("9]0;owned 9[2J<9\ngone"), std::string::npos) << r.err;
+    }
 }
 
 // A server that drips out its rules for ever ends with what it sent within the query's

@@ -136,6 +136,7 @@ TEST_F(Rebuild, StopInsideAWebReadEndsAtOnceAndSkipsTheRest)
     FakeFarm nq;
     nq.add(quakeServer("include"));
     CQServerGroup& group = addGroup(doc, "Stalled");
+    group.addAddress(platform::ipv4(10, 1, 1, 1), 26000, false, kQuake);
     group.rebuildKinds = kindBit(kQuake);
     group.urlsQuake = {http.url("/stall")};
     group.includeQuake = {{nq.servers[0]->endpoint().address, nq.servers[0]->port(), ""}};
@@ -150,7 +151,10 @@ TEST_F(Rebuild, StopInsideAWebReadEndsAtOnceAndSkipsTheRest)
     ASSERT_TRUE(runUntil(
         *core, [&] { return !core->rebuilding(group); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
-    EXPECT_TRUE(group.servers.empty());  // neither the page nor the include entry
+    // Neither the page nor the include entry; the server from before stays, as the
+    // sources that were not read might have listed it.
+    EXPECT_EQ(keysOf(group), (std::set<Key>{{platform::ipv4(10, 1, 1, 1), 26000, kQuake}}));
+    EXPECT_TRUE(group.rebuildKeptServers);
     ASSERT_TRUE(runUntilIdle(*core));
     EXPECT_EQ(groupNode().groupState, GroupState::Idle);
 }
@@ -236,39 +240,65 @@ TEST_F(Rebuild, StatusTextsFollowTheRebuild)
     EXPECT_EQ(group.servers.size(), 3u);
 }
 
-// A rebuild whose every source failed keeps the group's servers and says so; one source
-// that answers is enough for its list to replace them.
-TEST_F(Rebuild, EverySourceFailedKeepsTheServersSomeAnsweredReplacesThem)
+// A rebuild in which a source failed keeps the servers from before that it did not find
+// again, beside what the other sources gave, and names the failed sources (the box of the
+// window); when every source failed the status says so and nothing is refreshed. Only a
+// rebuild whose every source answered replaces the list.
+TEST_F(Rebuild, AFailedSourceKeepsTheServersItMightHaveListed)
 {
     auto bad = master({});
     bad.behaviour.fixedReply = peers::packetOf("\xFF\xFF\xFF\xFFn\nnot a master");
     peers::FakeGameServer badMaster(bad);
     ASSERT_TRUE(badMaster.start());
+    auto quiet = master({});
+    quiet.behaviour.dropFirst = 1000;
+    peers::FakeGameServer silentMaster(quiet);
+    ASSERT_TRUE(silentMaster.start());
     FakeFarm qw;
     qw.add(quakeWorldServer("listed"));
-    peers::FakeGameServer goodMaster(master({qw.servers[0]->endpoint()}));
+    const platform::Ipv4Endpoint kept1{platform::ipv4(10, 9, 9, 1), 27500};
+    // The good master lists one server of the group from before and a new one.
+    peers::FakeGameServer goodMaster(master({qw.servers[0]->endpoint(), kept1}));
     ASSERT_TRUE(goodMaster.start());
     http.setPage("/list", {200, text(*qw.servers[0])});
+    http.setPage("/none", {200, "<p>no servers</p>"});
+    http.setPage("/nocontent", {204, ""});
+    peers::HttpPage moved{301, ""};  // a redirect without a Location
+    http.setPage("/moved", moved);
     const std::string refused = "http://127.0.0.1:1/list";  // nothing listens on port 1
 
     const AddressEntry badEntry{badMaster.endpoint().address, badMaster.port(), "bad"};
+    const AddressEntry silentEntry{silentMaster.endpoint().address, silentMaster.port(), "silent"};
     const AddressEntry goodEntry{goodMaster.endpoint().address, goodMaster.port(), "good"};
     const AddressEntry unresolved{0, 26000, "nowhere.test"};
+    const AddressEntry include{qw.servers[0]->endpoint().address, qw.servers[0]->port(), ""};
+    const Key listedQw = keyOf(*qw.servers[0], kQuakeWorld), listedNq = keyOf(*qw.servers[0], kQuake);
+    const Key before1{kept1.address, 27500, kQuakeWorld}, before2{platform::ipv4(10, 9, 9, 2), 27500, kQuakeWorld};
     struct Case {
         const char* what;
         std::vector<AddressEntry> masters;
         std::vector<std::string> urls;
         std::vector<AddressEntry> includes;
         std::size_t failures;
-        bool kept;
+        std::set<Key> after;
     };
     const std::vector<Case> cases{
-        {"a master that answers with an error", {badEntry}, {}, {}, 1, true},
-        {"a refused web list", {}, {refused}, {}, 1, true},
-        {"an include name that does not resolve", {}, {}, {unresolved}, 1, true},
-        {"all three", {badEntry}, {refused}, {unresolved}, 3, true},
-        {"a failed master and a good one", {badEntry, goodEntry}, {}, {}, 1, false},
-        {"a refused web list and a read one", {}, {refused, http.url("/list")}, {}, 1, false},
+        {"a master that answers with an error", {badEntry}, {}, {}, 1, {before1, before2}},
+        {"a refused web list", {}, {refused}, {}, 1, {before1, before2}},
+        {"an include name that does not resolve", {}, {}, {unresolved}, 1, {before1, before2}},
+        {"all three", {badEntry}, {refused}, {unresolved}, 3, {before1, before2}},
+        {"a failed master and a good one", {badEntry, goodEntry}, {}, {}, 1, {listedQw, before1, before2}},
+        {"a silent master and an include that answers", {silentEntry}, {}, {include}, 1, {listedNq, before1, before2}},
+        {"a refused web list and a read one", {}, {refused, http.url("/list")}, {}, 1, {listedNq, before1, before2}},
+        {"a list without an address and a read one",
+         {},
+         {http.url("/none"), http.url("/list")},
+         {},
+         1,
+         {listedNq, before1, before2}},
+        {"a list that answers 204", {}, {http.url("/nocontent")}, {}, 1, {before1, before2}},
+        {"a list that answers 301 without a Location", {}, {http.url("/moved")}, {}, 1, {before1, before2}},
+        {"every source answered", {goodEntry}, {http.url("/list")}, {}, 0, {listedQw, before1, listedNq}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,12 +308,10 @@ TEST_F(Rebuild, EverySourceFailedKeepsTheServersSomeAnsweredReplacesThem)
         group.rebuildKinds = kindBit(kQuakeWorld);
         group.masters = c.masters;
         group.urlsQuake = c.urls;
-        if (!c.urls.empty())
-            group.rebuildKinds |= kindBit(kQuake);
         group.includeQuake = c.includes;
-        if (!c.includes.empty())
+        if (!c.urls.empty() || !c.includes.empty())
             group.rebuildKinds |= kindBit(kQuake);
-        group.addAddress(platform::ipv4(10, 9, 9, 1), 27500, false, kQuakeWorld);
+        group.addAddress(kept1.address, 27500, false, kQuakeWorld);
         group.addAddress(platform::ipv4(10, 9, 9, 2), 27500, false, kQuakeWorld);
         PellixDocCore rebuilder(document, fastSettings(3), seen);
         rebuilder.start();
@@ -294,18 +322,18 @@ TEST_F(Rebuild, EverySourceFailedKeepsTheServersSomeAnsweredReplacesThem)
         ASSERT_TRUE(runUntilIdle(rebuilder));
         TreeNode& node = *rebuilder.tree().root().children.at(0);
         EXPECT_EQ(group.rebuildFailures.size(), c.failures);
-        EXPECT_EQ(group.rebuildKeptServers, c.kept);
+        EXPECT_EQ(group.rebuildKeptServers, c.failures > 0);
+        EXPECT_EQ(keysOf(group), c.after);
+        EXPECT_EQ(node.children.size(), c.after.size());
         ASSERT_FALSE(seen.statuses.empty());
-        if (c.kept) {
-            const std::set<Key> before{{platform::ipv4(10, 9, 9, 1), 27500, kQuakeWorld},
-                                       {platform::ipv4(10, 9, 9, 2), 27500, kQuakeWorld}};
-            EXPECT_EQ(keysOf(group), before);
-            EXPECT_EQ(node.children.size(), 2u);
-            EXPECT_EQ(seen.statuses.back(), kRebuildFailedStatus);
-        } else {
-            EXPECT_EQ(keysOf(group), (std::set<Key>{keyOf(*qw.servers[0], c.urls.empty() ? kQuakeWorld : kQuake)}));
-            EXPECT_EQ(node.children.size(), 1u);
-            EXPECT_EQ(seen.statuses.back(), "Ready");
+        const bool nothingAnswered = c.failures > 0 && group.rebuildAnswered == 0;
+        EXPECT_EQ(seen.statuses.back(), nothingAnswered ? kRebuildFailedStatus : "Ready");
+        EXPECT_EQ(seen.failedRebuilds,
+                  c.failures > 0 ? std::vector<std::string>{"Sources"} : std::vector<std::string>{});
+        if (c.failures > 0) {
+            const std::string box = rebuildFailureText(group);
+            for (const std::string& failure : group.rebuildFailures)
+                EXPECT_NE(box.find("\n" + failure + "\n"), std::string::npos) << box;
         }
         EXPECT_EQ(node.groupState, GroupState::Idle);
     }

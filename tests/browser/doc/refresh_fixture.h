@@ -36,6 +36,7 @@ struct RecordingView : TreeViewPort {
         messages.push_back(caption + ": " + text);
     }
     void clearServerList() override { ++listClears; }
+    void rebuildSourcesFailed(const CQServerGroup& group) override { failedRebuilds.push_back(group.name); }
 
     bool ready = true;
     bool listFocus = false;
@@ -47,6 +48,7 @@ struct RecordingView : TreeViewPort {
     std::vector<int> progress;
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
+    std::vector<std::string> failedRebuilds;  // groups whose rebuild had a failed source
 };
 
 inline BrowserSettings fastSettings(int threads = 4)

@@ -14,6 +14,7 @@
 #include "browser/model/server_prefs_store.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "tests/browser/cli/terminal_check.h"
 #include "tests/browser/join/agent_fixture.h"
 #include "tests/peers/gameservers/fake_game_server.h"
 #include "tests/platform/temp_folder.h"
@@ -121,6 +122,59 @@ TEST_F(AgentCommand, ErrorsAreTheAgentsTexts)
     CliRun none = agentRun("status");
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.err, "pellix-cli: Tolvane Error: No response.\n");
+}
+
+// An agent whose texts carry terminal controls: user names, console lines with CR, the
+// command line and the system facts all reach the terminal through the Quake text table.
+peers::AgentConfig hostileAgentConfig()
+{
+    peers::AgentConfig c = test::standardAgentConfig();
+    c.users.push_back({"\x1B]0;owned\x07\xFFmallory", "pw", 0x006, {26000}});
+    c.console = {"]status\r\n", "over\rwritten\n", "\x1B[2Jclear\n", "bell\x07\n",
+                 "\x9B"
+                 "31mred\n"};
+    c.ports[0].commandLine = "quake.exe \x1B]2;title\x07";
+    c.systemText = "HOST\x1B[31m\nCPU\r\xFF";
+    return c;
+}
+
+class HostileAgentCommand : public test::AgentFixture {
+protected:
+    HostileAgentCommand() : AgentFixture(hostileAgentConfig()) {}
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+        setenv("PELLIX_AGENT_PASSWORD", "adminpw", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("PELLIX_AGENT_PASSWORD");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    platform::testing::TempFolder folder;
+};
+
+TEST_F(HostileAgentCommand, AgentTextsReachTheTerminalTranslated)
+{
+    struct Row {
+        const char* what;
+        const char* shows;
+    } rows[] = {
+        {"users", "9]0;owned <mallory  admin no"},
+        {"console", "]status\nover\nwritten\n9[2Jclear\nbell \n931mred\n"},
+        {"status", "quake.exe 9]2;title "},
+        {"sysinfo", "computer HOST9[31m\nprocessor CPU <\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CliRun r = run({"agent", "--user", "admin", "--agent-port", std::to_string(agent.port()), "--timeout", "200",
+                        "127.0.0.1:26000", row.what});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(terminalcheck::problemIn(r.out), "") << r.out;
+        EXPECT_EQ(terminalcheck::problemIn(r.err), "") << r.err;
+        EXPECT_NE(r.out.find(row.shows), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(AgentCommand, PasswordNeverFromTheCommandLine)

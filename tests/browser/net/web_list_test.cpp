@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -98,6 +99,86 @@ TEST_F(WebList, HttpErrorStatusAddsNothing)
     EXPECT_FALSE(readUrl(group, http.url("/missing"), kQuake, &sink));
     EXPECT_TRUE(group.servers.empty());
     EXPECT_EQ(sink.statuses.back().first, -1);
+}
+
+// What a list server may answer instead of a page of addresses. Redirects are followed
+// up to kMaxWebListRedirects times, to http URLs only; everything that ends without a
+// page holding an address fails the read with the reason as the status, and adds nothing.
+TEST_F(WebList, RedirectsAreFollowedWithinBoundsAndEmptyAnswersFail)
+{
+    const std::string list = "<td>10.4.4.4:27001</td>";
+    http.setPage("/list", {200, list});
+    HttpPage moved{301, "<a>10.9.9.9</a>"};  // the body of a redirect is not the list
+    moved.location = "/list";
+    http.setPage("/moved", moved);
+    HttpPage found{302, ""};
+    found.location = http.url("/moved");
+    http.setPage("/found", found);
+    HttpPage nowhere{301, "10.9.9.8"};  // no Location
+    http.setPage("/nowhere", nowhere);
+    HttpPage loop{302, ""};
+    loop.location = "/loop";
+    http.setPage("/loop", loop);
+    HttpPage secure{301, ""};
+    secure.location = "https://127.0.0.1:" + std::to_string(http.port()) + "/list";
+    http.setPage("/secure", secure);
+    HttpPage other{301, ""};
+    other.location = "ftp://127.0.0.1/list";
+    http.setPage("/ftp", other);
+    for (int i = 0; i <= kMaxWebListRedirects; ++i) {  // /chain0 -> /chain1 -> ... -> /list
+        HttpPage step{302, ""};
+        step.location = i == kMaxWebListRedirects ? "/list" : "/chain" + std::to_string(i + 1);
+        http.setPage("/chain" + std::to_string(i), step);
+    }
+    http.setPage("/empty", {200, "<html>no servers today</html>"});
+    http.setPage("/nocontent", {204, ""});
+    http.setPage("/blank", {200, ""});
+
+    const std::string tooMany = "/chain0";  // one redirect more than allowed
+    const std::string enough = "/chain1";
+    struct Case {
+        std::string path;
+        bool ok;
+        std::string status;  // the start of the status text of a failure
+    };
+    const std::vector<Case> cases{
+        {"/moved", true, ""},
+        {"/found", true, ""},  // two redirects, one of them to a whole URL
+        {enough, true, ""},
+        {tooMany, false, ""},
+        {"/loop", false, ""},
+        {"/nowhere", false, "The server answered with HTTP status 301."},
+        {"/secure", false, ""},
+        {"/ftp", false, ""},
+        {"/empty", false, kNoAddressesText},
+        {"/nocontent", false, kNoAddressesText},
+        {"/blank", false, kNoAddressesText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CQServerGroup target;
+        target.rebuildRunning = true;
+        RecordingSink seen;
+        EXPECT_EQ(readUrl(target, http.url(c.path), kQuake, &seen), c.ok);
+        if (c.ok) {
+            ASSERT_EQ(target.servers.size(), 1u);
+            EXPECT_EQ(target.servers[0]->addressLabel(true, false), "10.4.4.4:27001");
+            // The redirects' own responses are not the page: one "Reading URL..." only.
+            const auto reading = std::count_if(seen.statuses.begin(), seen.statuses.end(),
+                                               [](const auto& status) { return status.second == "Reading URL..."; });
+            EXPECT_EQ(reading, 1);
+            EXPECT_EQ(seen.statuses.back().second, "Reading URL...");
+        } else {
+            EXPECT_TRUE(target.servers.empty());
+            ASSERT_FALSE(seen.statuses.empty());
+            EXPECT_EQ(seen.statuses.back().first, -1);
+            EXPECT_FALSE(target.statusText().empty());
+            EXPECT_EQ(target.statusText().rfind(c.status, 0), 0u) << target.statusText();
+        }
+    }
+    // The https redirect was not tried: no TLS greeting reached this server's port.
+    for (const std::string& line : http.requestLines())
+        EXPECT_EQ(line.rfind("GET /", 0), 0u) << line;
 }
 
 TEST_F(WebList, OversizedBodyIsRefused)

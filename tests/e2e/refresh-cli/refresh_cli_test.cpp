@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "browser/doc/rebuild_runner.h"
 #include "browser/model/document_format.h"
 #include "platform/registry.h"
 #include "platform/udp.h"
@@ -64,11 +70,18 @@ struct FakeServers {
 };
 
 struct RefreshCli : testing::Test {
-    CliRun cli(const std::vector<std::string>& args)
+    // fileSizeLimit: the child's RLIMIT_FSIZE (its SIGXFSZ left as the system has it);
+    // meanwhile runs in this process while the program does.
+    CliRun cli(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+               const std::function<void()>& meanwhile = {})
     {
         const std::string outPath = dir.path() + "/out.txt", errPath = dir.path() + "/err.txt";
         pid_t pid = ::fork();
         if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
             int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
@@ -83,8 +96,12 @@ struct RefreshCli : testing::Test {
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (meanwhile)
+            meanwhile();
         int status = 0;
         ::waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status))
+            return {-WTERMSIG(status), readFile(outPath), readFile(errPath)};
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
     }
     std::string plx() const { return dir.path() + "/servers.plx"; }
@@ -293,6 +310,153 @@ TEST_F(RefreshCli, RebuildWhoseSourcesAllFailedKeepsTheGroupAndExits1)
         EXPECT_EQ(saved.document.groups.at(0)->servers.size(), 2u);
         EXPECT_NE(r.out.find("10.20.30.40:27500"), std::string::npos) << r.out;
     }
+}
+
+// A rebuild in which one source failed while others answered keeps the servers from
+// before that it did not find again, names the source and exits 1; a web list that
+// moved is followed; one whose every source answered replaces the list and exits 0.
+TEST_F(RefreshCli, RebuildWithAFailedSourceKeepsWhatItDidNotFindAgain)
+{
+    FakeServers nq(dir.path(), "nq", {"--game", "quake", "--count", "2", "--name", "Farm NQ"}, 2);
+    platform::UdpSocket silent;
+    const std::uint16_t silentMaster = silentPort(silent);
+    peers::LocalHttpServer http;
+    ASSERT_TRUE(http.start());
+    http.setPage("/list", {200, "<b>" + nq.address(0) + "</b>"});
+    peers::HttpPage moved{301, ""};
+    moved.location = "/list";
+    http.setPage("/moved", moved);
+    http.setPage("/nocontent", {204, ""});
+    http.setPage("/none", {200, "<p>back soon</p>"});
+    const std::string before = "10.20.30.41:26000";
+    struct Case {
+        const char* what;
+        bool silentMasterToo;
+        std::vector<std::string> urls;
+        int code;
+        const char* failed;  // the start of the failed source's line, if any
+        std::set<std::string> saved;
+    } cases[] = {
+        {"a silent master and an include that answers",
+         true,
+         {},
+         1,
+         "Kept: source failed: master 127.0.0.1:",
+         {before, nq.address(1)}},
+        {"a list that answers 204",
+         false,
+         {http.url("/nocontent")},
+         1,
+         "Kept: source failed: ",
+         {before, nq.address(1)}},
+        {"a list without an address", false, {http.url("/none")}, 1, "Kept: source failed: ", {before, nq.address(1)}},
+        {"a list that moved", false, {http.url("/moved")}, 0, nullptr, {nq.address(0), nq.address(1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentModel d;
+        CQServerGroup& g = group(d, "Kept");
+        g.rebuildKinds = kindBit(kQuake);
+        if (c.silentMasterToo) {
+            g.rebuildKinds |= kindBit(kQuakeWorld);
+            g.masters = {{platform::ipv4(127, 0, 0, 1), silentMaster, "silent"}};
+        }
+        g.urlsQuake = c.urls;
+        g.includeQuake = {{platform::ipv4(127, 0, 0, 1), nq.ports[1], ""}};
+        g.addAddress(platform::ipv4(10, 20, 30, 41), 26000, false, kQuake);
+        save(d);
+        setSetting("Settings", "MS Wait for Reply", 300);
+
+        CliRun r = cli({"rebuild", plx(), "--group", "Kept", "--save"});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.failed) {
+            EXPECT_NE(r.err.find(c.failed), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(kRebuildIncompleteStatus), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("source failed"), std::string::npos) << r.err;
+        }
+        DocumentLoad saved = loadDocumentFile(plx());
+        ASSERT_TRUE(saved.ok);
+        std::set<std::string> addresses;
+        for (const auto& s : saved.document.groups.at(0)->servers)
+            addresses.insert(s->addressLabel(true, false));
+        EXPECT_EQ(addresses, c.saved);
+    }
+}
+
+// A save past the file-size limit ("ulimit -f") fails with exit 3 and the reason, leaves
+// the document as it was and no temporary file; the program is not killed by SIGXFSZ.
+TEST_F(RefreshCli, SavePastTheFileSizeLimitFailsWithTheReason)
+{
+    platform::UdpSocket silent;
+    DocumentModel d;
+    group(d, "Small").addAddress(platform::ipv4(127, 0, 0, 1), silentPort(silent), false, kQuake);
+    CQServerGroup& big = group(d, "Big");
+    for (int i = 0; i < 400; ++i)
+        big.addAddress(platform::ipv4(10, 1, i / 250, i % 250 + 1), 26000, false, kQuake);
+    save(d);
+    const std::string before = readFile(plx());
+    ASSERT_GT(before.size(), 8192u);
+    setSetting("Settings", "MS Wait for Reply", 100);
+
+    CliRun r = cli({"refresh", plx(), "--group", "Small", "--save"}, 8192);
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("Failed to save document. (" + std::string(std::strerror(EFBIG)) + ")"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(plx()), before);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".servers.plx", 0), std::string::npos) << entry.path();
+}
+
+// A document saved by someone else while a rebuild ran is not overwritten by --save: the
+// run says so and exits 3, and the other version stays.
+TEST_F(RefreshCli, DocumentChangedDuringTheRunIsNotOverwritten)
+{
+    peers::LocalHttpServer http;
+    ASSERT_TRUE(http.start());
+    peers::HttpPage stall{200, ""};
+    stall.stall = true;
+    http.setPage("/stall", stall);
+    DocumentModel d;
+    CQServerGroup& g = group(d, "Slow");
+    g.rebuildKinds = kindBit(kQuake);
+    g.urlsQuake = {http.url("/stall")};
+    g.addAddress(platform::ipv4(10, 20, 30, 41), 26000, false, kQuake);
+    save(d);
+    DocumentModel other;
+    group(other, "Written meanwhile");
+
+    CliRun r = cli({"rebuild", plx(), "--group", "Slow", "--save"}, RLIM_INFINITY, [&] {
+        // The program has read the document once it asks for the list.
+        for (int i = 0; i < 500 && http.requestLines().empty(); ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(http.requestLines().empty());
+        EXPECT_EQ(saveDocumentFile(plx(), other), -1);
+        http.stop();  // the list ends without an address
+    });
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find(kDocumentChangedOnDisk), std::string::npos) << r.err;
+    DocumentLoad saved = loadDocumentFile(plx());
+    ASSERT_TRUE(saved.ok);
+    ASSERT_EQ(saved.document.groups.size(), 1u);
+    EXPECT_EQ(saved.document.groups[0]->name, "Written meanwhile");
+
+    // Without a change meanwhile the same run saves.
+    peers::LocalHttpServer http2;
+    ASSERT_TRUE(http2.start());
+    http2.setPage("/stall", stall);
+    g.urlsQuake = {http2.url("/stall")};
+    save(d);
+    CliRun again = cli({"rebuild", plx(), "--group", "Slow", "--save"}, RLIM_INFINITY, [&] {
+        for (int i = 0; i < 500 && http2.requestLines().empty(); ++i)
+            std::this_thread::sleep_for(20ms);
+        http2.stop();
+    });
+    EXPECT_EQ(again.code, 1) << again.err;  // the list failed; the server from before was kept
+    DocumentLoad kept = loadDocumentFile(plx());
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.document.groups.at(0)->name, "Slow");
+    EXPECT_EQ(kept.document.groups.at(0)->servers.size(), 1u);
 }
 
 // A refresh in which no server answers did not do its job: exit 1.

@@ -112,6 +112,8 @@ void LocalHttpServer::serve(int client)
         page = {404, "<html>not found</html>"};
     std::string body = page.repeatBodyBytes ? std::string(page.repeatBodyBytes, 'x') : page.body;
     std::string head = "HTTP/1.0 " + std::to_string(page.status) + " X\r\nContent-Type: text/html\r\n";
+    if (!page.location.empty())
+        head += "Location: " + page.location + "\r\n";
     if (!page.stall)
         head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";

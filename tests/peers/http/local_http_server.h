@@ -1,6 +1,6 @@
 #pragma once
 // A small HTTP/1.0 server on 127.0.0.1 for tests: fixed pages by path, bodies sent in
-// pieces with pauses, pages that stall, status codes, oversized bodies.
+// pieces with pauses, pages that stall, status codes, redirects, oversized bodies.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@ struct HttpPage {
     int pauseMs = 0;                  // between pieces
     bool stall = false;               // send the headers, then nothing until the server stops
     std::size_t repeatBodyBytes = 0;  // > 0: send this many bytes of 'x' instead of body
+    std::string location = {};        // sent as the Location header when not empty
 };
 
 class LocalHttpServer {
