@@ -241,7 +241,7 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     std::uint32_t seen = 0;
     if (!client.QueryLogonState(ep.address, ep.port, seen)) {
-        err << "pellix-cli: Tolvane Error: " << client.lastFailureText() << "\n";
+        err << "pellix-cli: Tolvane Error: " << peerText(client.lastFailureText(), true) << "\n";
         return 1;
     }
     const bool wasLoggedOn = client.lastError() == kErrNone;
