@@ -105,8 +105,7 @@ int report(const AgentOptions& o, TolvaneClient& client, std::uint32_t host, std
 {
     auto failed = [&]() {
         const std::string text = client.lastFailureText();
-        err << "pellix-cli: Tolvane Error: " << peerText(text, true) << "
-";
+        err << "pellix-cli: Tolvane Error: " << peerText(text, true) << "\n";
         return 1;
     };
     if (o.what == "status") {
@@ -263,8 +262,7 @@ int runAgent(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) {
         const std::string text = client.lastFailureText();
-        err << "pellix-cli: Tolvane Error: " << peerText(text, true) << "
-";
+        err << "pellix-cli: Tolvane Error: " << peerText(text, true) << "\n";
         return 1;
     }
     if (client.lastError() != kErrNone)
