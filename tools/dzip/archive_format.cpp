@@ -40,12 +40,36 @@ std::string entryError(std::size_t index, const std::string& what)
 
 DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
 {
-    DzParse r;
-    if (bytes.size() < kDzHeaderSize || bytes[0] != 'D' || bytes[1] != 'Z') {
+    if (bytes.size() < kDzHeaderSize) {
+        DzParse r;
         r.error = "not a dz archive";
         return r;
     }
-    platform::ByteReader head(bytes.subspan(0, kDzHeaderSize));
+    const std::uint32_t dirOffset = static_cast<std::uint32_t>(bytes[4]) | static_cast<std::uint32_t>(bytes[5]) << 8 |
+                                    static_cast<std::uint32_t>(bytes[6]) << 16 |
+                                    static_cast<std::uint32_t>(bytes[7]) << 24;
+    const std::span<const std::uint8_t> directory =
+        dirOffset >= kDzHeaderSize && dirOffset <= bytes.size() ? bytes.subspan(dirOffset) : bytes.subspan(0, 0);
+    return parseDzDirectory(bytes.first(kDzHeaderSize), directory, bytes.size());
+}
+
+std::uint32_t dzDirectoryOffset(std::span<const std::uint8_t> header)
+{
+    if (header.size() < kDzHeaderSize)
+        return 0;
+    return static_cast<std::uint32_t>(header[4]) | static_cast<std::uint32_t>(header[5]) << 8 |
+           static_cast<std::uint32_t>(header[6]) << 16 | static_cast<std::uint32_t>(header[7]) << 24;
+}
+
+DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const std::uint8_t> directory,
+                         std::uint64_t fileSize)
+{
+    DzParse r;
+    if (header.size() < kDzHeaderSize || fileSize < kDzHeaderSize || header[0] != 'D' || header[1] != 'Z') {
+        r.error = "not a dz archive";
+        return r;
+    }
+    platform::ByteReader head(header.subspan(0, kDzHeaderSize));
     head.skip(2);
     r.archive.major = head.u8();
     r.archive.minor = head.u8();
@@ -59,17 +83,17 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
         r.error = "archive version " + std::to_string(r.archive.major) + " is not supported";
         return r;
     }
-    if (dirOffset < kDzHeaderSize || dirOffset > bytes.size()) {
+    if (dirOffset < kDzHeaderSize || dirOffset > fileSize || directory.size() != fileSize - dirOffset) {
         r.error = "the directory offset lies outside the file";
         return r;
     }
-    const std::size_t dirBytes = bytes.size() - dirOffset;
+    const std::size_t dirBytes = directory.size();
     if (count == 0 || count > kDzMaxMembers || count > dirBytes / (kDzEntrySize + 1)) {
         r.error = "the member count (" + std::to_string(count) + ") does not fit the directory";
         return r;
     }
 
-    platform::ByteReader dir(bytes.subspan(dirOffset));
+    platform::ByteReader dir(directory);
     r.archive.entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         DzEntry e;
@@ -120,11 +144,6 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
         } else if (isDataType(e.type)) {
             if (e.offset < kDzHeaderSize || e.offset > dirOffset || e.packedSize > dirOffset - e.offset) {
                 r.error = entryError(i, "the member's data lies outside the archive's data");
-                return r;
-            }
-            if (e.originalSize > kMaxMemberSize) {
-                r.error = entryError(i, "the member is larger than " + std::to_string(kMaxMemberSize >> 20) +
-                                            " MB, which this program does not unpack");
                 return r;
             }
             if (e.type == MemberType::Stored) {

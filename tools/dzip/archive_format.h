@@ -42,10 +42,8 @@ inline constexpr std::size_t kDzHeaderSize = 12;
 inline constexpr std::size_t kDzEntrySize = 32;
 inline constexpr std::size_t kDzMaxNameLength = 256;  // without the closing zero
 inline constexpr std::uint32_t kDzMaxMembers = 65536;
-// What one member may unpack to, and how large an archive is read at all: far above
-// any demo, low enough that a lying size cannot exhaust memory.
-inline constexpr std::uint64_t kMaxMemberSize = 512ull << 20;
-inline constexpr std::uint64_t kMaxArchiveSize = 512ull << 20;
+// The longest directory read: every entry with the longest name.
+inline constexpr std::uint64_t kMaxDirectorySize = std::uint64_t(kDzMaxMembers) * (kDzEntrySize + kDzMaxNameLength + 1);
 
 struct DzEntry {
     std::uint32_t offset = 0;
@@ -75,6 +73,13 @@ bool looksLikeDzArchive(std::span<const std::uint8_t> bytes);
 
 // Reads the header and the directory of a whole archive held in memory.
 DzParse parseDzArchive(std::span<const std::uint8_t> bytes);
+
+// The directory offset a header names (0 for a short header).
+std::uint32_t dzDirectoryOffset(std::span<const std::uint8_t> header);
+// Reads the header (its 12 bytes) and the directory (the bytes from the directory
+// offset to the end of the file) of an archive of fileSize bytes.
+DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const std::uint8_t> directory,
+                         std::uint64_t fileSize);
 
 // The directory and header fields for entries whose data lies from offset 12 on.
 std::vector<std::uint8_t> encodeDzDirectory(const std::vector<DzEntry>& entries);
