@@ -156,6 +156,13 @@ DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const s
                 // never needs much more room than the demo itself.
                 const std::uint64_t inflateLimit = static_cast<std::uint64_t>(e.packedSize) * 1032 + 64;
                 const bool demo = e.type == MemberType::Demo || e.type == MemberType::ExtDemo;
+                // An encoded block takes at least two bytes and a block that decodes
+                // to more than 64 KB is never encoded, so a demo is at most about
+                // 32770 times its encoding.
+                if (demo && e.originalSize > static_cast<std::uint64_t>(e.inflatedSize) * 32770 + 64) {
+                    r.error = entryError(i, "sizes that cannot be true");
+                    return r;
+                }
                 const std::uint64_t sizeLimit =
                     demo ? static_cast<std::uint64_t>(e.originalSize) * 2 + 65536 : e.originalSize;
                 if (e.inflatedSize > inflateLimit || e.inflatedSize > sizeLimit ||

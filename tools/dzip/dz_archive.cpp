@@ -361,11 +361,11 @@ bool collectInputs(const std::vector<std::string>& inputs, const std::string& ar
             if (problem.empty() && !other.input.empty() && lowered(other.name) == lowered(name))
                 problem = "given twice";
         if (!problem.empty()) {
+            // Names are checked before anything is written: a run with a name the
+            // archive cannot carry changes nothing.
             err << "dzip: " << printable(input) << ": cannot be stored: " << problem << "\n";
             rc = 1;
-            if (options.stopAtError)
-                return false;
-            continue;
+            return false;
         }
         sources.push_back({input, name, {}});
     }
