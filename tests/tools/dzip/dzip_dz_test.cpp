@@ -483,3 +483,74 @@ TEST(DzExtract, ExistingFilesAreKeptUnlessForced)
 }
 
 }  // namespace
+
+namespace {
+
+// A FitzQuake (666) demo: a server info block, a few ordinary frames, then the block
+// under test, then more ordinary frames.
+struct FitzDemo {
+    Bytes bytes = {'-', '1', '\n'};
+    void block(const Bytes& messages)
+    {
+        for (std::uint32_t v : {static_cast<std::uint32_t>(messages.size()), 0u, 0u, 0u})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        bytes.insert(bytes.end(), messages.begin(), messages.end());
+    }
+    // svc_time and an update of entity 5 moving along.
+    void frame(int k)
+    {
+        block({7, static_cast<std::uint8_t>(k), 0, 0, 0x3f, 0x84, 5, static_cast<std::uint8_t>(k * 3), 0});
+    }
+};
+
+}  // namespace
+
+// An entity update carrying the extension byte (here the transparency) that comes
+// after another message in its block, or out of ascending entity order, cannot be
+// copied as it is: readers of the encoding take a copied update's mask as 16 bits.
+// That block and the rest of the demo are kept as they are; the same updates
+// without the extension byte stay encoded.
+TEST(DemoEncoding, FitzQuakeUpdatesWithTheExtensionByteAreNeverCopied)
+{
+    const Bytes alpha6 = {0x81, 0x80, 0x01, 6, 128};  // entity 6, transparency 128
+    const Bytes alpha5 = {0x81, 0x80, 0x01, 5, 128};
+    const Bytes plain6 = {0x84, 6, 10, 0};  // entity 6, an origin
+    const Bytes plain5 = {0x84, 5, 10, 0};
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes nop = {1};
+    struct Case {
+        const char* label;
+        Bytes messages;
+        bool keptFromThisBlock;
+    };
+    const std::vector<Case> cases = {
+        {"after another message", join({plain5, nop, alpha6}), true},
+        {"out of ascending order", join({plain6, alpha5}), true},
+        {"first and in order", join({alpha5, plain6}), false},
+        {"plain after another message", join({plain5, nop, plain6}), false},
+        {"plain out of order", join({plain6, plain5}), false},
+    };
+    for (const Case& c : cases) {
+        FitzDemo demo;
+        demo.block({11, 0x9a, 0x02, 0, 0, 8, 0, 'm', 'a', 'p', 0, 'x', 0, 0, 0});
+        for (int k = 0; k < 5; ++k)
+            demo.frame(k);
+        const std::size_t testBlock = demo.bytes.size();
+        demo.block(c.messages);
+        for (int k = 5; k < 10; ++k)
+            demo.frame(k);
+        std::size_t keptFrom = 0;
+        const std::optional<Bytes> encoded = dz::demo::encodeDemo(demo.bytes, &keptFrom);
+        ASSERT_TRUE(encoded.has_value()) << c.label;
+        EXPECT_EQ(keptFrom, c.keptFromThisBlock ? testBlock : demo.bytes.size()) << c.label;
+        const dz::UnpackResult u = roundTrip("fitz.dem", demo.bytes);
+        ASSERT_TRUE(u.ok) << c.label << ": " << u.error;
+        EXPECT_TRUE(u.data == demo.bytes) << c.label;
+    }
+}
