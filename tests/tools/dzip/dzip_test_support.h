@@ -33,6 +33,7 @@ struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
+    long maxRssKb = 0;  // the child's peak resident memory (getrusage of the child)
 };
 
 // Runs dzip.exe with the arguments in the folder cwd and collects its output.
