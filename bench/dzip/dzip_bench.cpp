@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -285,7 +286,8 @@ bool endToEnd(const char* label, std::size_t size, int runs)
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
         const ChildRun p = runDzip({"bench.dem", "-o", "bench.dz"}, work.string());
-        const ChildRun x = runDzip({"-x", "-f", (work / "bench.dz").string()}, (work / "out").string());
+        fs::remove(work / "out" / "bench.dem");
+        const ChildRun x = runDzip({"-x", (work / "bench.dz").string()}, (work / "out").string());
         ok = ok && p.exitCode == 0 && x.exitCode == 0;
         pack.push_back(p.seconds);
         unpack.push_back(x.seconds);
@@ -303,7 +305,11 @@ bool endToEnd(const char* label, std::size_t size, int runs)
                 packRate, median(pack), static_cast<double>(packRss) / 1024.0, packRate / 63.0);
     std::printf("  unpack  %6.1f MB/s (%.3f s), peak memory %.1f MiB; Dzip 3.2 about 130 MB/s: %.2f x its speed\n",
                 unpackRate, median(unpack), static_cast<double>(unpackRss) / 1024.0, unpackRate / 130.0);
-    fs::remove_all(work);
+    // DZIP_BENCH_KEEP keeps the demo and its archive for profiling.
+    if (std::getenv("DZIP_BENCH_KEEP"))
+        std::printf("  kept in %s\n", work.c_str());
+    else
+        fs::remove_all(work);
     return ok && packRss <= 16 * 1024 && unpackRss <= 16 * 1024 && packRate >= 63.0 && unpackRate >= 130.0;
 }
 

@@ -7,7 +7,10 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace dz {
 
@@ -81,56 +84,114 @@ private:
     bool short_ = false;
 };
 
-// A zlib stream written to the output a piece at a time; input is gathered into
-// pieces first, so small demo blocks do not each cost a call into zlib.
+// A zlib stream written to the output a piece at a time. Input is gathered into
+// pieces, and a second thread deflates and writes each piece while the next is
+// read and encoded; at most three pieces are held at once.
 class Deflater {
 public:
     Deflater(PackOutput& out, int level) : out_(out)
     {
         ok_ = deflateInit(&z_, level) == Z_OK;
-        pending_.reserve(kPiece);
+        pending_.reserve(kDeflatePiece);
+        worker_ = std::thread([this] { work(); });
     }
-    ~Deflater() { deflateEnd(&z_); }
+    ~Deflater()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+        deflateEnd(&z_);
+    }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
     bool feed(std::span<const std::uint8_t> bytes)
     {
         fed_ += bytes.size();
-        if (pending_.size() + bytes.size() > kPiece) {
-            if (!run(pending_, Z_NO_FLUSH))
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), kDeflatePiece - pending_.size());
+            pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            bytes = bytes.subspan(n);
+            if (pending_.size() == kDeflatePiece && !handOver(false))
                 return false;
-            pending_.clear();
-            if (bytes.size() >= kPiece)
-                return run(bytes, Z_NO_FLUSH);
         }
-        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
         return true;
     }
+    // Deflates what is left, ends the stream and waits for the last write.
     bool finish()
     {
-        const bool done = run(pending_, Z_FINISH);
-        pending_.clear();
-        return done;
+        if (!handOver(true))
+            return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return finished_ || !ok_; });
+        return ok_;
     }
     std::uint64_t fed() const { return fed_; }
 
 private:
-    bool run(std::span<const std::uint8_t> bytes, int flush)
+    static constexpr std::size_t kDeflatePiece = 256 * 1024;
+
+    bool handOver(bool last)
     {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !slotFull_ || !ok_; });
         if (!ok_)
             return false;
+        slot_.swap(pending_);
+        pending_.clear();
+        slotFull_ = true;
+        slotLast_ = last;
+        changed_.notify_all();
+        return true;
+    }
+
+    void work()
+    {
+        std::vector<std::uint8_t> piece;
+        piece.reserve(kDeflatePiece);
+        for (;;) {
+            bool last = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return slotFull_ || stopping_; });
+                if (!slotFull_)
+                    return;
+                piece.swap(slot_);
+                last = slotLast_;
+                slotFull_ = false;
+                changed_.notify_all();
+            }
+            const bool done = run(piece, last ? Z_FINISH : Z_NO_FLUSH);
+            piece.clear();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!done)
+                ok_ = false;
+            if (last)
+                finished_ = true;
+            changed_.notify_all();
+            if (!done || last)
+                return;
+        }
+    }
+
+    // Runs in the worker only.
+    bool run(std::span<const std::uint8_t> bytes, int flush)
+    {
         z_.next_in = const_cast<Bytef*>(bytes.data());
         z_.avail_in = static_cast<uInt>(bytes.size());
         for (;;) {
-            z_.next_out = out_buffer_.data();
-            z_.avail_out = static_cast<uInt>(out_buffer_.size());
+            z_.next_out = outBuffer_.data();
+            z_.avail_out = static_cast<uInt>(outBuffer_.size());
             const int rc = deflate(&z_, flush);
             if (rc == Z_STREAM_ERROR)
-                return ok_ = false;
-            const std::size_t n = out_buffer_.size() - z_.avail_out;
-            if (n > 0 && !out_.write(std::span<const std::uint8_t>(out_buffer_.data(), n)))
-                return ok_ = false;
+                return false;
+            const std::size_t n = outBuffer_.size() - z_.avail_out;
+            if (n > 0 && !out_.write(std::span<const std::uint8_t>(outBuffer_.data(), n)))
+                return false;
             if (flush == Z_FINISH ? rc == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out != 0))
                 return true;
         }
@@ -138,10 +199,19 @@ private:
 
     PackOutput& out_;
     z_stream z_{};
-    bool ok_ = false;
-    std::vector<std::uint8_t> pending_;
-    std::array<std::uint8_t, kPiece> out_buffer_;
+    std::vector<std::uint8_t> pending_;  // filled by the reading thread
+    std::array<std::uint8_t, kPiece> outBuffer_;
     std::uint64_t fed_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::uint8_t> slot_;  // the piece handed over, waiting for the worker
+    bool slotFull_ = false;
+    bool slotLast_ = false;
+    bool finished_ = false;
+    bool stopping_ = false;
+    bool ok_ = false;
+    std::thread worker_;
 };
 
 // The demo's blocks through the encoder; false when the input failed.

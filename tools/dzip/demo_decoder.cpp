@@ -345,8 +345,11 @@ private:
     void writeClientData(const ClientData& cd)
     {
         std::uint32_t bits = cd.noItems ? 0 : su::items;
-        std::vector<std::uint8_t> body;
-        body.reserve(40);
+        struct {
+            std::uint8_t bytes[48];
+            std::size_t n = 0;
+            void push_back(std::uint8_t b) { bytes[n++] = b; }
+        } body;
         auto optional = [&](std::uint8_t value, std::uint8_t normal, std::uint32_t bit, std::uint32_t forced) {
             if (value != normal || (cd.force & forced)) {
                 bits |= bit;
@@ -407,7 +410,7 @@ private:
             out_.u8(static_cast<std::uint8_t>(bits >> 16));
         if (bits & su::extend2)
             out_.u8(static_cast<std::uint8_t>(bits >> 24));
-        out_.bytes(body);
+        out_.bytes(std::span<const std::uint8_t>(body.bytes, body.n));
     }
 
     void decodeBaseline()

@@ -627,9 +627,10 @@ private:
         list.push_back(static_cast<std::uint8_t>(entity - offset));
     }
 
-    Bytes entityDiff(const Entity& o, const Entity& n, std::uint32_t& mask) const
+    // The fields that changed, into p (emptied first).
+    void entityDiff(const Entity& o, const Entity& n, std::uint32_t& mask, Bytes& p) const
     {
-        Bytes p;
+        p.clear();
         mask = 0;
         static constexpr std::uint32_t stepBit[3] = {uediff::origin0, uediff::origin1, uediff::origin2};
         static constexpr std::uint32_t fullBit[3] = {uediff::origin0Full, uediff::origin1Full, uediff::origin2Full};
@@ -698,13 +699,15 @@ private:
             mask |= uediff::lerpFinish;
             p.push_back(n.lerpFinish);
         }
-        return p;
     }
 
     void diffEntities()
     {
-        Bytes activations;
-        Bytes diffs;
+        Bytes& activations = activations_;
+        Bytes& diffs = diffs_;
+        Bytes& payload = payload_;
+        activations.clear();
+        diffs.clear();
         int offset = 0;
         for (int prev = 0, i = entities_.next(0); i < kMaxEntities; i = entities_.next(i)) {
             Entity& n = entities_.current(i);
@@ -721,7 +724,7 @@ private:
                 activate(activations, i, offset);
             prev = i;
             std::uint32_t mask = 0;
-            Bytes payload = entityDiff(o, n, mask);
+            entityDiff(o, n, mask, payload);
             if ((mask & 0xffff00u) && !(mask & 0xffu)) {
                 // A first byte of its own: alone, 0x80 would read as "out of view".
                 mask |= uediff::origin2;
@@ -813,6 +816,9 @@ private:
     enum class Stage { None, Collecting, Done };
 
     Cursor msg_{std::span<const std::uint8_t>()};
+    Bytes activations_;  // buffers of diffEntities, kept between blocks
+    Bytes diffs_;
+    Bytes payload_;
     Bytes body_;
     Stage stage_ = Stage::None;
     int lastEntity_ = 0;

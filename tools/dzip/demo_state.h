@@ -269,6 +269,43 @@ private:
     std::vector<int> link_;
 };
 
+inline EntityTable::Page& EntityTable::page(int i)
+{
+    auto& p = pages_[static_cast<std::size_t>(i / kPageSize)];
+    if (!p)
+        p = std::make_unique<Page>();
+    return *p;
+}
+
+inline const Entity& EntityTable::base(int i) const
+{
+    static const Entity untouched;
+    const auto& p = pages_[static_cast<std::size_t>(i / kPageSize)];
+    return p ? p->base[i % kPageSize] : untouched;
+}
+
+inline Entity& EntityTable::current(int i)
+{
+    Page& p = page(i);
+    const int k = i % kPageSize;
+    if (p.currentStamp[k] != currentGeneration_) {
+        p.current[k] = p.base[k];
+        p.currentStamp[k] = currentGeneration_;
+    }
+    return p.current[k];
+}
+
+inline Entity& EntityTable::previous(int i)
+{
+    Page& p = page(i);
+    const int k = i % kPageSize;
+    if (p.previousStamp[k] != previousGeneration_) {
+        p.previous[k] = p.base[k];
+        p.previousStamp[k] = previousGeneration_;
+    }
+    return p.previous[k];
+}
+
 // Fixed message lengths (code included), 0 for messages of other shapes.
 int fixedMessageSize(std::uint8_t code);
 // Whole length of a temporary entity message of the given kind (both leading bytes

@@ -168,7 +168,8 @@ bool writeMember(OpenArchive& a, const DzEntry& e, bool overwrite, bool& exists,
 {
     if (!makeFolders(e.name, error))
         return false;
-    if (!overwrite && ::access(e.name.c_str(), F_OK) == 0) {
+    const bool present = ::access(e.name.c_str(), F_OK) == 0;
+    if (!overwrite && present) {
         exists = true;  // checked again when the file gets its name
         return false;
     }
@@ -192,7 +193,9 @@ bool writeMember(OpenArchive& a, const DzEntry& e, bool overwrite, bool& exists,
             error = "cannot write: " + writeError;
         return false;
     }
-    if (!temp.commit(e.name, error, overwrite, &exists))
+    // Flushed to disk first only when it replaces a file: a new file lost in a crash
+    // costs nothing that was there before.
+    if (!temp.commit(e.name, error, overwrite, &exists, present))
         return false;
     if (e.date != 0) {
         const timespec times[2] = {{unpackDate(e.date), 0}, {unpackDate(e.date), 0}};

@@ -177,9 +177,10 @@ std::FILE* TempFile::stream()
     return file_;
 }
 
-bool TempFile::commit(const std::string& target, std::string& error, bool replace, bool* exists)
+bool TempFile::commit(const std::string& target, std::string& error, bool replace, bool* exists, bool durable)
 {
-    if (!stream() || std::fflush(file_) != 0 || ::fchmod(fd_, 0666 & ~currentUmask()) != 0 || ::fsync(fd_) != 0) {
+    if (!stream() || std::fflush(file_) != 0 || ::fchmod(fd_, 0666 & ~currentUmask()) != 0 ||
+        (durable && ::fsync(fd_) != 0)) {
         error = errnoText();
         return false;
     }

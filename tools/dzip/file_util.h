@@ -50,10 +50,12 @@ public:
 
     bool ok() const { return fd_ >= 0; }
     std::FILE* stream();
-    // Gives the file normal permissions, flushes it to disk and renames it to target.
-    // With replace false an existing target is left alone and the commit fails
-    // with exists set.
-    bool commit(const std::string& target, std::string& error, bool replace = true, bool* exists = nullptr);
+    // Gives the file normal permissions, flushes it to disk (unless durable is false:
+    // for a new file whose loss in a crash costs nothing older) and renames it to
+    // target. With replace false an existing target is left alone and the commit
+    // fails with exists set.
+    bool commit(const std::string& target, std::string& error, bool replace = true, bool* exists = nullptr,
+                bool durable = true);
 
 private:
     bool linkInto(const std::string& target, bool replace, std::string& error, bool* exists);
