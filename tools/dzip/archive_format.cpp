@@ -128,8 +128,25 @@ DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const s
             return r;
         }
         e.type = static_cast<MemberType>(type);
-        if (e.type == MemberType::Pak || pak != 0) {
-            r.error = entryError(i, "members of pak files are not supported");
+        e.pak = pak;
+        if (pak > 1) {
+            r.error = entryError(i, "unknown pak field " + std::to_string(pak));
+            return r;
+        }
+        if (pak != 0) {
+            // A file of a pak: right after its pak entry or another of its files.
+            if (r.archive.entries.empty() ||
+                (r.archive.entries.back().type != MemberType::Pak && r.archive.entries.back().pak == 0)) {
+                r.error = entryError(i, "a pak file without its pak");
+                return r;
+            }
+            if (e.type == MemberType::Pak || e.type == MemberType::Folder || e.name.size() >= kPakNameSize) {
+                r.error = entryError(i, "a pak file that a pak cannot hold");
+                return r;
+            }
+        }
+        if (e.type == MemberType::Pak && e.packedSize != 0) {
+            r.error = entryError(i, "a pak entry with data of its own");
             return r;
         }
         if (e.type == MemberType::OldDemo) {
@@ -174,8 +191,33 @@ DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const s
         }
         r.archive.entries.push_back(std::move(e));
     }
+    // Every pak entry must add up: header, files, directory.
+    const std::vector<std::size_t> groups = entryGroups(r.archive);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const DzEntry& head = r.archive.entries[groups[g]];
+        if (head.type != MemberType::Pak)
+            continue;
+        const std::size_t end = g + 1 < groups.size() ? groups[g + 1] : r.archive.entries.size();
+        const std::size_t files = end - groups[g] - 1;
+        std::uint64_t size = kPakHeaderSize + kPakEntrySize * files;
+        for (std::size_t k = groups[g] + 1; k < end; ++k)
+            size += r.archive.entries[k].originalSize;
+        if (files > kPakMaxFiles || size != head.originalSize) {
+            r.error = entryError(groups[g], "a pak entry whose files do not make up its size");
+            return r;
+        }
+    }
     r.ok = true;
     return r;
+}
+
+std::vector<std::size_t> entryGroups(const DzArchive& archive)
+{
+    std::vector<std::size_t> groups;
+    for (std::size_t i = 0; i < archive.entries.size(); ++i)
+        if (archive.entries[i].pak == 0)
+            groups.push_back(i);
+    return groups;
 }
 
 std::vector<std::uint8_t> encodeDzHeader(std::uint32_t directoryOffset, std::uint32_t count)
@@ -198,7 +240,7 @@ std::vector<std::uint8_t> encodeDzDirectory(const std::vector<DzEntry>& entries)
         w.u32(e.packedSize);
         w.u32(e.originalSize);
         w.u16(static_cast<std::uint16_t>(e.name.size() + 1));
-        w.u16(0);
+        w.u16(e.pak);
         w.u32(e.check);
         w.u32(static_cast<std::uint32_t>(e.type));
         w.u32(e.date);

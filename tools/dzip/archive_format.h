@@ -8,7 +8,16 @@
 //      4  packed size (bytes in the archive)  20  type (see MemberType)
 //      8  original size                       24  date and time (see packDate)
 //     12  name length, zero byte included     28  length of the data once inflated
-//     14  0 (used only inside pak members)
+//     14  1 for a member of a pak entry, else 0
+//
+// A pak entry (type 3) stands for a Quake pak file: its sizes, check value and date
+// are the pak's own (packed size 0, no data of its own); the entries right after it
+// with field 14 set are the pak's files in the order they lie in it, each packed
+// like any member and named as inside the pak. The pak is rebuilt from them: the
+// 12-byte header ("PACK", directory offset, directory length), the files back to
+// back, then its directory (64 bytes a file: the name in 56 zero-padded bytes,
+// where the file starts, its length). Only paks laid out that way are packed as
+// pak entries; any other pak is packed as an ordinary file.
 //
 // Names may use '\' or '/' between folders; they are read with '/'.
 // Parsing checks every field against the archive's size and fixed caps before
@@ -53,14 +62,26 @@ struct DzEntry {
     MemberType type = MemberType::Ordinary;
     std::uint32_t date = 0;
     std::uint32_t inflatedSize = 0;
-    std::string name;  // with '/' between folders
+    std::uint16_t pak = 0;  // 1 for a file of the pak entry before it
+    std::string name;       // with '/' between folders
 };
+
+// The pak files' own limits.
+inline constexpr std::size_t kPakHeaderSize = 12;
+inline constexpr std::size_t kPakEntrySize = 64;
+inline constexpr std::size_t kPakNameSize = 56;
+inline constexpr std::uint32_t kPakMaxFiles = 4096;
+
 
 struct DzArchive {
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
     std::vector<DzEntry> entries;
 };
+
+// Where each entry that stands on its own begins, with the pak files after it:
+// entries [groups[i], groups[i + 1]) belong together (the last ends at the end).
+std::vector<std::size_t> entryGroups(const DzArchive& archive);
 
 struct DzParse {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include "tools/dzip/dz_listing.h"
 #include "tools/dzip/file_util.h"
 #include "tools/dzip/legacy_archive.h"
+#include "tools/dzip/pak_entry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,6 +142,36 @@ bool unpackFromFile(OpenArchive& a, const DzEntry& e, const SinkFn& sink, std::s
         e, [f](std::uint8_t* to, std::size_t n) { return readSome(f, to, n); }, sink, error);
 }
 
+// The entries of the archive that stand on their own, each with its pak files.
+std::vector<std::span<const DzEntry>> groupsOf(const DzArchive& archive)
+{
+    const std::vector<std::size_t> starts = entryGroups(archive);
+    std::vector<std::span<const DzEntry>> groups;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : archive.entries.size();
+        groups.push_back(std::span<const DzEntry>(archive.entries).subspan(starts[g], end - starts[g]));
+    }
+    return groups;
+}
+
+// Unpacks an entry that stands on its own (a pak entry rebuilt from its files).
+bool unpackGroup(OpenArchive& a, std::span<const DzEntry> group, const SinkFn& sink, std::string& error)
+{
+    if (group.front().type != MemberType::Pak)
+        return unpackFromFile(a, group.front(), sink, error);
+    return unpackPak(
+        group, [&a](const DzEntry& e, const SinkFn& to, std::string& err) { return unpackFromFile(a, e, to, err); },
+        sink, error);
+}
+
+std::uint32_t packedSizeOf(std::span<const DzEntry> group)
+{
+    std::uint64_t sum = 0;
+    for (const DzEntry& e : group)
+        sum += e.packedSize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, 0xffffffffu));
+}
+
 // Makes the folders of a member path under the current folder; a folder on the way
 // that is a link or a file stops it, so nothing is ever written outside.
 bool makeFolders(const std::string& path, std::string& error)
@@ -164,8 +195,9 @@ bool makeFolders(const std::string& path, std::string& error)
     return true;
 }
 
-bool writeMember(OpenArchive& a, const DzEntry& e, bool overwrite, bool& exists, std::string& error)
+bool writeMember(OpenArchive& a, std::span<const DzEntry> group, bool overwrite, bool& exists, std::string& error)
 {
+    const DzEntry& e = group.front();
     if (!makeFolders(e.name, error))
         return false;
     const bool present = ::access(e.name.c_str(), F_OK) == 0;
@@ -188,7 +220,7 @@ bool writeMember(OpenArchive& a, const DzEntry& e, bool overwrite, bool& exists,
         writeError = errnoText();
         return false;
     };
-    if (!unpackFromFile(a, e, sink, error)) {
+    if (!unpackGroup(a, group, sink, error)) {
         if (!writeError.empty())
             error = "cannot write: " + writeError;
         return false;
@@ -239,12 +271,93 @@ private:
     std::FILE* f_;
 };
 
-// What goes into an archive being written: a file to pack, or a member of the
-// archive it replaces, copied as it is.
+// A part of a file, read as a file of its own.
+class RegionInput : public PackInput {
+public:
+    RegionInput(std::FILE* f, std::uint64_t offset, std::uint64_t size) : f_(f), offset_(offset), size_(size)
+    {
+        rewind();
+    }
+    std::size_t read(std::uint8_t* to, std::size_t n) override
+    {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - done_));
+        const std::size_t got = readSome(f_, to, n);
+        done_ += got;
+        return got;
+    }
+    bool rewind() override
+    {
+        done_ = 0;
+        return ::fseeko(f_, static_cast<off_t>(offset_), SEEK_SET) == 0;
+    }
+
+private:
+    std::FILE* f_;
+    std::uint64_t offset_;
+    std::uint64_t size_;
+    std::uint64_t done_ = 0;
+};
+
+bool hasPakName(const std::string& name) { return name.size() > 4 && lowered(name.substr(name.size() - 4)) == ".pak"; }
+
+// Packs a pak as a pak entry and its files. Nothing (and nothing written) when it
+// is not a pak its files rebuild byte for byte; then it is packed as any file.
+std::optional<bool> packPak(const std::string& name, std::FILE* in, const struct stat& st, FileOutput& output,
+                            const Options& options, std::vector<DzEntry>& entries, std::string& error)
+{
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    std::uint8_t header[kPakHeaderSize];
+    std::uint32_t dirOffset = 0;
+    std::uint32_t dirLength = 0;
+    if (!readAt(in, 0, header, sizeof header) || !pakDirectoryPlace(header, dirOffset, dirLength) ||
+        dirLength > kPakMaxFiles * kPakEntrySize || static_cast<std::uint64_t>(dirOffset) + dirLength != size)
+        return std::nullopt;
+    std::vector<std::uint8_t> directory(dirLength);
+    std::vector<PakFile> files;
+    if (!readAt(in, dirOffset, directory.data(), directory.size()) ||
+        !readPakLayout(header, directory, size, files))
+        return std::nullopt;
+    DzEntry pak;
+    pak.name = name;
+    pak.type = MemberType::Pak;
+    pak.originalSize = static_cast<std::uint32_t>(size);
+    pak.date = packDate(st.st_mtime);
+    pak.offset = static_cast<std::uint32_t>(output.position());
+    std::vector<DzEntry> packed;
+    for (const PakFile& f : files) {
+        RegionInput region(in, f.offset, f.size);
+        PackResult r = packMemberTo(f.name, region, f.size, pak.date, output, options.level);
+        if (!r.ok) {
+            error = f.name + ": " + r.error;
+            return false;
+        }
+        r.entry.pak = 1;
+        r.entry.offset = static_cast<std::uint32_t>(output.position() - r.entry.packedSize);
+        packed.push_back(std::move(r.entry));
+    }
+    // The check value of the whole pak, from its parts' own.
+    const std::vector<std::uint8_t> head = pakHeaderFor(packed);
+    const std::vector<std::uint8_t> dir = pakDirectoryFor(packed);
+    if (!std::equal(head.begin(), head.end(), header) || dir != directory) {
+        error = "the pak does not rebuild as it was";
+        return false;
+    }
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), head.data(), static_cast<uInt>(head.size()));
+    for (const DzEntry& e : packed)
+        crc = crc32_combine(crc, e.check ^ 0xffffffffu, static_cast<z_off_t>(e.originalSize));
+    crc = crc32(crc, dir.data(), static_cast<uInt>(dir.size()));
+    pak.check = static_cast<std::uint32_t>(crc) ^ 0xffffffffu;
+    entries.push_back(std::move(pak));
+    entries.insert(entries.end(), packed.begin(), packed.end());
+    return true;
+}
+
+// What goes into an archive being written: a file to pack, or an entry of the
+// archive it replaces (with its pak files), copied as it is.
 struct Source {
-    std::string input;  // empty for a kept member
+    std::string input;  // empty for a kept entry
     std::string name;
-    DzEntry kept;
+    std::vector<DzEntry> kept;
 };
 
 // Writes an archive of the sources to archivePath through a temporary file. from
@@ -275,21 +388,24 @@ int writeArchive(const std::string& archivePath, const std::vector<Source>& sour
             return 1;
         const std::uint64_t at = output.position();
         if (s.input.empty()) {
-            DzEntry e = s.kept;
-            if (e.type != MemberType::Folder) {
-                std::vector<std::uint8_t> piece(kCopyPiece);
-                for (std::uint64_t done = 0; written && done < e.packedSize;) {
-                    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(e.packedSize - done, piece.size()));
-                    if (!readAt(from->file.get(), e.offset + done, piece.data(), n)) {
-                        fail(archivePath, "cannot read the archive");
-                        return 1;
+            for (DzEntry e : s.kept) {
+                if (e.type != MemberType::Folder) {
+                    const std::uint64_t start = output.position();
+                    std::vector<std::uint8_t> piece(kCopyPiece);
+                    for (std::uint64_t done = 0; written && done < e.packedSize;) {
+                        const std::size_t n =
+                            static_cast<std::size_t>(std::min<std::uint64_t>(e.packedSize - done, piece.size()));
+                        if (!readAt(from->file.get(), e.offset + done, piece.data(), n)) {
+                            fail(archivePath, "cannot read the archive");
+                            return 1;
+                        }
+                        written = output.write(std::span<const std::uint8_t>(piece.data(), n));
+                        done += n;
                     }
-                    written = output.write(std::span<const std::uint8_t>(piece.data(), n));
-                    done += n;
+                    e.offset = static_cast<std::uint32_t>(start);
                 }
-                e.offset = static_cast<std::uint32_t>(at);
+                entries.push_back(std::move(e));
             }
-            entries.push_back(std::move(e));
         } else {
             std::string error;
             FilePtr in = openRegularFile(s.input, error);
@@ -297,6 +413,27 @@ int writeArchive(const std::string& archivePath, const std::vector<Source>& sour
             if (!in || ::fstat(::fileno(in.get()), &st) != 0) {
                 fail(s.input, "cannot read: " + (error.empty() ? errnoText() : error));
                 continue;
+            }
+            if (hasPakName(s.name)) {
+                const std::size_t first = entries.size();
+                const std::optional<bool> pak = packPak(s.name, in.get(), st, output, options, entries, error);
+                if (pak && *pak) {
+                    const std::span<const DzEntry> group = std::span<const DzEntry>(entries).subspan(first);
+                    const double size = st.st_size == 0 ? 1.0 : static_cast<double>(st.st_size);
+                    char note[64];
+                    std::snprintf(note, sizeof note, " (%.1f%%)", 100.0 - 100.0 * packedSizeOf(group) / size);
+                    out << "compressing " << printable(s.name) << note << "\n";
+                    continue;
+                }
+                if (pak) {
+                    fail(s.input, error);
+                    written = output.cutBackTo(at);
+                    continue;
+                }
+                if (::fseeko(in.get(), 0, SEEK_SET) != 0) {
+                    fail(s.input, "cannot read: " + errnoText());
+                    continue;
+                }
             }
             FileInput input(in.get());
             PackResult packed = packMemberTo(s.name, input, static_cast<std::uint64_t>(st.st_size),
@@ -439,11 +576,12 @@ int addFiles(const std::string& archivePath, const std::vector<std::string>& inp
     if (!collectInputs(inputs, archivePath, options, added, rc, err))
         return 1;
     std::vector<Source> sources;
-    for (const DzEntry& e : a.archive.entries) {
+    for (const std::span<const DzEntry> group : groupsOf(a.archive)) {
+        const DzEntry& e = group.front();
         const bool replaced = std::any_of(added.begin(), added.end(),
                                           [&](const Source& s) { return lowered(s.name) == lowered(e.name); });
         if (!replaced)
-            sources.push_back({{}, e.name, e});
+            sources.push_back({{}, e.name, {group.begin(), group.end()}});
     }
     sources.insert(sources.end(), added.begin(), added.end());
     if (sources.size() > kDzMaxMembers) {
@@ -461,13 +599,14 @@ int deleteMembers(const std::string& archivePath, const std::vector<std::string>
     if (!openForChange(archivePath, a, err))
         return 1;
     int rc = 0;
-    std::vector<bool> gone(a.archive.entries.size(), false);
+    const std::vector<std::span<const DzEntry>> groups = groupsOf(a.archive);
+    std::vector<bool> gone(groups.size(), false);
     for (const std::string& name : names) {
         std::string wanted = lowered(name);
         std::replace(wanted.begin(), wanted.end(), '\\', '/');
         bool found = false;
-        for (std::size_t i = 0; i < a.archive.entries.size(); ++i) {
-            if (lowered(a.archive.entries[i].name) == wanted) {
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (lowered(groups[i].front().name) == wanted) {
                 gone[i] = true;
                 found = true;
             }
@@ -480,11 +619,11 @@ int deleteMembers(const std::string& archivePath, const std::vector<std::string>
         }
     }
     std::vector<Source> sources;
-    for (std::size_t i = 0; i < a.archive.entries.size(); ++i) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
         if (gone[i])
-            out << "deleting " << printable(a.archive.entries[i].name) << "\n";
+            out << "deleting " << printable(groups[i].front().name) << "\n";
         else
-            sources.push_back({{}, a.archive.entries[i].name, a.archive.entries[i]});
+            sources.push_back({{}, groups[i].front().name, {groups[i].begin(), groups[i].end()}});
     }
     if (std::none_of(gone.begin(), gone.end(), [](bool g) { return g; }))
         return rc;
@@ -521,8 +660,10 @@ int listArchive(const std::string& archivePath, std::ostream& out, std::ostream&
         return 1;
     }
     std::vector<ListedMember> listed;
-    for (const DzEntry& e : a.archive.entries)
-        listed.push_back({e.name, e.type == MemberType::Folder, e.originalSize, e.packedSize, e.date});
+    for (const std::span<const DzEntry> group : groupsOf(a.archive)) {
+        const DzEntry& e = group.front();
+        listed.push_back({e.name, e.type == MemberType::Folder, e.originalSize, packedSizeOf(group), e.date});
+    }
     for (const std::string& line : listingLines(archivePath, versionText(a.archive), listed))
         out << line << "\n";
     return 0;
@@ -540,7 +681,8 @@ int extractArchive(const std::string& archivePath, const Options& options, std::
         return legacy::extractArchive(archivePath, options.overwrite, out, err);
     out << printable(archivePath) << " created using v" << versionText(a.archive) << "\n";
     int rc = 0;
-    for (const DzEntry& e : a.archive.entries) {
+    for (const std::span<const DzEntry> group : groupsOf(a.archive)) {
+        const DzEntry& e = group.front();
         if (rc != 0 && options.stopAtError)
             break;
         const bool folder = e.type == MemberType::Folder;
@@ -562,7 +704,7 @@ int extractArchive(const std::string& archivePath, const Options& options, std::
         }
         bool exists = false;
         error.clear();
-        if (!writeMember(a, e, options.overwrite, exists, error)) {
+        if (!writeMember(a, group, options.overwrite, exists, error)) {
             if (exists)
                 err << "dzip: " << printable(e.name) << " exists; will not overwrite (-f overwrites)\n";
             else
@@ -590,11 +732,12 @@ int verifyArchive(const std::string& archivePath, std::ostream& out, std::ostrea
         return 1;
     out << printable(archivePath) << " created using v" << versionText(a.archive) << "\n";
     int rc = 0;
-    for (const DzEntry& e : a.archive.entries) {
+    for (const std::span<const DzEntry> group : groupsOf(a.archive)) {
+        const DzEntry& e = group.front();
         if (e.type == MemberType::Folder)
             continue;
         error.clear();
-        if (unpackFromFile(a, e, [](std::span<const std::uint8_t>) { return true; }, error)) {
+        if (unpackGroup(a, group, [](std::span<const std::uint8_t>) { return true; }, error)) {
             out << "checking " << printable(e.name) << ": ok\n";
         } else {
             out << "checking " << printable(e.name) << ": damaged\n";
@@ -613,13 +756,16 @@ int showMember(const std::string& archivePath, const std::string& name, std::ost
         return 1;
     std::string wanted = lowered(name);
     std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    std::span<const DzEntry> chosenGroup;
     const DzEntry* chosen = nullptr;
-    for (const DzEntry& e : a.archive.entries) {
+    for (const std::span<const DzEntry> group : groupsOf(a.archive)) {
+        const DzEntry& e = group.front();
         if (e.type == MemberType::Folder)
             continue;
         const std::string n = lowered(e.name);
         if (wanted.empty() ? n.ends_with(".txt") : n == wanted) {
             chosen = &e;
+            chosenGroup = group;
             break;
         }
     }
@@ -629,8 +775,8 @@ int showMember(const std::string& archivePath, const std::string& name, std::ost
         return 1;
     }
     std::string error;
-    const bool ok = unpackFromFile(
-        a, *chosen,
+    const bool ok = unpackGroup(
+        a, chosenGroup,
         [&](std::span<const std::uint8_t> bytes) {
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             return static_cast<bool>(out);
