@@ -438,3 +438,27 @@ INSTANTIATE_TEST_SUITE_P(Table, DzipCommandLine, ::testing::ValuesIn(kCommandCas
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// A run killed half way (here by a file size limit, SIGXFSZ) leaves no temporary
+// file and no partial archive or member: files get their names only when complete.
+TEST(DzipAborted, LeavesNothingBehind)
+{
+    TempFolder work;
+    const fs::path src = work.path() / "src";
+    const fs::path out = work.path() / "out";
+    fs::create_directories(src);
+    fs::create_directories(out);
+    writeFile(src / "big.bin", demoLikeBytes(3 << 20, 4));
+    const RunResult pack = runDzip({"big.bin", "-o", "big.dz"}, src, 64 * 1024);
+    EXPECT_NE(pack.exitCode, 0);
+    EXPECT_EQ(folderEntries(src), std::vector<std::string>{"big.bin"});
+
+    ASSERT_EQ(runDzip({"big.bin", "-o", "big.dz"}, src).exitCode, 0);
+    const RunResult x = runDzip({"-x", (src / "big.dz").string()}, out, 64 * 1024);
+    EXPECT_NE(x.exitCode, 0);
+    EXPECT_TRUE(folderEntries(out).empty());
+}
+
+}  // namespace
