@@ -733,6 +733,8 @@ DecodeResult decodeDemo(std::span<const std::uint8_t> encoded, std::size_t maxSi
 {
     DecodeResult result;
     try {
+        // Room for a typical demo up front; it grows past that only for odd ones.
+        result.demo.reserve(std::min<std::size_t>(maxSize, encoded.size() * 4 + 4096));
         Decoder decoder(result.demo, maxSize);
         decoder.setInput(encoded, 0);
         decoder.run();

@@ -2,7 +2,7 @@
 
 namespace dz::demo {
 
-EntityTable::EntityTable() : pages_(kMaxEntities / kPageSize), link_(kMaxEntities, kMaxEntities) {}
+EntityTable::EntityTable() : pages_(kMaxEntities / kPageSize), link_(new int[kMaxEntities]()) {}
 
 void EntityTable::setBase(int i, const Entity& e)
 {

@@ -245,8 +245,10 @@ public:
 
     // The chain: first() is the lowest linked entity, next(i) the one after i,
     // kMaxEntities ends it; entity 0 is its head and never in view.
-    int next(int i) const { return link_[static_cast<std::size_t>(i)]; }
-    void setNext(int i, int n) { link_[static_cast<std::size_t>(i)] = n; }
+    // Links are kept XOR kMaxEntities, so the zeroed table a decoder starts with
+    // (one memset, however often decoders are made) reads as "no next".
+    int next(int i) const { return link_[static_cast<std::size_t>(i)] ^ kMaxEntities; }
+    void setNext(int i, int n) { link_[static_cast<std::size_t>(i)] = n ^ kMaxEntities; }
     // Links entity into the chain, walking on from cursor (which moves along).
     void linkFrom(int& cursor, int entity);
 
@@ -266,7 +268,7 @@ private:
     std::vector<std::unique_ptr<Page>> pages_;
     std::uint32_t currentGeneration_ = 0;
     std::uint32_t previousGeneration_ = 0;
-    std::vector<int> link_;
+    std::unique_ptr<int[]> link_;
 };
 
 inline EntityTable::Page& EntityTable::page(int i)
