@@ -226,6 +226,7 @@ Bytes makeDemo(std::size_t size, std::uint32_t seed)
 struct ChildRun {
     int exitCode = -1;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the child, all its threads
     long maxRssKb = 0;
 };
 
@@ -254,6 +255,8 @@ ChildRun runDzip(const std::vector<std::string>& args, const std::string& folder
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     r.maxRssKb = usage.ru_maxrss;
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return r;
 }
 
@@ -281,7 +284,7 @@ bool endToEnd(const char* label, std::size_t size, int runs)
         demoSize = demo.size();
         Bytes().swap(demo);
     }
-    std::vector<double> pack, unpack;
+    std::vector<double> pack, unpack, packCpu, unpackCpu;
     long packRss = 0, unpackRss = 0;
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
@@ -291,6 +294,8 @@ bool endToEnd(const char* label, std::size_t size, int runs)
         ok = ok && p.exitCode == 0 && x.exitCode == 0;
         pack.push_back(p.seconds);
         unpack.push_back(x.seconds);
+        packCpu.push_back(p.cpuSeconds);
+        unpackCpu.push_back(x.cpuSeconds);
         packRss = std::max(packRss, p.maxRssKb);
         unpackRss = std::max(unpackRss, x.maxRssKb);
     }
@@ -305,6 +310,11 @@ bool endToEnd(const char* label, std::size_t size, int runs)
                 packRate, median(pack), static_cast<double>(packRss) / 1024.0, packRate / 63.0);
     std::printf("  unpack  %6.1f MB/s (%.3f s), peak memory %.1f MiB; Dzip 3.2 about 130 MB/s: %.2f x its speed\n",
                 unpackRate, median(unpack), static_cast<double>(unpackRss) / 1024.0, unpackRate / 130.0);
+    // Processor time does not grow with other work on the machine as wall time does;
+    // packing's counts both its threads.
+    std::printf("  processor time: pack %.3f s (%.1f MB per processor second), unpack %.3f s (%.1f MB per "
+                "processor second)\n",
+                median(packCpu), mb / median(packCpu), median(unpackCpu), mb / median(unpackCpu));
     // DZIP_BENCH_KEEP keeps the demo and its archive for profiling.
     if (std::getenv("DZIP_BENCH_KEEP"))
         std::printf("  kept in %s\n", work.c_str());
