@@ -40,12 +40,36 @@ std::string entryError(std::size_t index, const std::string& what)
 
 DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
 {
-    DzParse r;
-    if (bytes.size() < kDzHeaderSize || bytes[0] != 'D' || bytes[1] != 'Z') {
+    if (bytes.size() < kDzHeaderSize) {
+        DzParse r;
         r.error = "not a dz archive";
         return r;
     }
-    platform::ByteReader head(bytes.subspan(0, kDzHeaderSize));
+    const std::uint32_t dirOffset = static_cast<std::uint32_t>(bytes[4]) | static_cast<std::uint32_t>(bytes[5]) << 8 |
+                                    static_cast<std::uint32_t>(bytes[6]) << 16 |
+                                    static_cast<std::uint32_t>(bytes[7]) << 24;
+    const std::span<const std::uint8_t> directory =
+        dirOffset >= kDzHeaderSize && dirOffset <= bytes.size() ? bytes.subspan(dirOffset) : bytes.subspan(0, 0);
+    return parseDzDirectory(bytes.first(kDzHeaderSize), directory, bytes.size());
+}
+
+std::uint32_t dzDirectoryOffset(std::span<const std::uint8_t> header)
+{
+    if (header.size() < kDzHeaderSize)
+        return 0;
+    return static_cast<std::uint32_t>(header[4]) | static_cast<std::uint32_t>(header[5]) << 8 |
+           static_cast<std::uint32_t>(header[6]) << 16 | static_cast<std::uint32_t>(header[7]) << 24;
+}
+
+DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const std::uint8_t> directory,
+                         std::uint64_t fileSize)
+{
+    DzParse r;
+    if (header.size() < kDzHeaderSize || fileSize < kDzHeaderSize || header[0] != 'D' || header[1] != 'Z') {
+        r.error = "not a dz archive";
+        return r;
+    }
+    platform::ByteReader head(header.subspan(0, kDzHeaderSize));
     head.skip(2);
     r.archive.major = head.u8();
     r.archive.minor = head.u8();
@@ -59,17 +83,17 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
         r.error = "archive version " + std::to_string(r.archive.major) + " is not supported";
         return r;
     }
-    if (dirOffset < kDzHeaderSize || dirOffset > bytes.size()) {
+    if (dirOffset < kDzHeaderSize || dirOffset > fileSize || directory.size() != fileSize - dirOffset) {
         r.error = "the directory offset lies outside the file";
         return r;
     }
-    const std::size_t dirBytes = bytes.size() - dirOffset;
+    const std::size_t dirBytes = directory.size();
     if (count == 0 || count > kDzMaxMembers || count > dirBytes / (kDzEntrySize + 1)) {
         r.error = "the member count (" + std::to_string(count) + ") does not fit the directory";
         return r;
     }
 
-    platform::ByteReader dir(bytes.subspan(dirOffset));
+    platform::ByteReader dir(directory);
     r.archive.entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         DzEntry e;
@@ -104,8 +128,25 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
             return r;
         }
         e.type = static_cast<MemberType>(type);
-        if (e.type == MemberType::Pak || pak != 0) {
-            r.error = entryError(i, "members of pak files are not supported");
+        e.pak = pak;
+        if (pak > 1) {
+            r.error = entryError(i, "unknown pak field " + std::to_string(pak));
+            return r;
+        }
+        if (pak != 0) {
+            // A file of a pak: right after its pak entry or another of its files.
+            if (r.archive.entries.empty() ||
+                (r.archive.entries.back().type != MemberType::Pak && r.archive.entries.back().pak == 0)) {
+                r.error = entryError(i, "a pak file without its pak");
+                return r;
+            }
+            if (e.type == MemberType::Pak || e.type == MemberType::Folder || e.name.size() >= kPakNameSize) {
+                r.error = entryError(i, "a pak file that a pak cannot hold");
+                return r;
+            }
+        }
+        if (e.type == MemberType::Pak && e.packedSize != 0) {
+            r.error = entryError(i, "a pak entry with data of its own");
             return r;
         }
         if (e.type == MemberType::OldDemo) {
@@ -122,11 +163,6 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
                 r.error = entryError(i, "the member's data lies outside the archive's data");
                 return r;
             }
-            if (e.originalSize > kMaxMemberSize) {
-                r.error = entryError(i, "the member is larger than " + std::to_string(kMaxMemberSize >> 20) +
-                                            " MB, which this program does not unpack");
-                return r;
-            }
             if (e.type == MemberType::Stored) {
                 if (e.packedSize != e.originalSize) {
                     r.error = entryError(i, "a stored member whose sizes differ");
@@ -137,6 +173,13 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
                 // never needs much more room than the demo itself.
                 const std::uint64_t inflateLimit = static_cast<std::uint64_t>(e.packedSize) * 1032 + 64;
                 const bool demo = e.type == MemberType::Demo || e.type == MemberType::ExtDemo;
+                // An encoded block takes at least two bytes and a block that decodes
+                // to more than 64 KB is never encoded, so a demo is at most about
+                // 32770 times its encoding.
+                if (demo && e.originalSize > static_cast<std::uint64_t>(e.inflatedSize) * 32770 + 64) {
+                    r.error = entryError(i, "sizes that cannot be true");
+                    return r;
+                }
                 const std::uint64_t sizeLimit =
                     demo ? static_cast<std::uint64_t>(e.originalSize) * 2 + 65536 : e.originalSize;
                 if (e.inflatedSize > inflateLimit || e.inflatedSize > sizeLimit ||
@@ -148,8 +191,33 @@ DzParse parseDzArchive(std::span<const std::uint8_t> bytes)
         }
         r.archive.entries.push_back(std::move(e));
     }
+    // Every pak entry must add up: header, files, directory.
+    const std::vector<std::size_t> groups = entryGroups(r.archive);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const DzEntry& head = r.archive.entries[groups[g]];
+        if (head.type != MemberType::Pak)
+            continue;
+        const std::size_t end = g + 1 < groups.size() ? groups[g + 1] : r.archive.entries.size();
+        const std::size_t files = end - groups[g] - 1;
+        std::uint64_t size = kPakHeaderSize + kPakEntrySize * files;
+        for (std::size_t k = groups[g] + 1; k < end; ++k)
+            size += r.archive.entries[k].originalSize;
+        if (files > kPakMaxFiles || size != head.originalSize) {
+            r.error = entryError(groups[g], "a pak entry whose files do not make up its size");
+            return r;
+        }
+    }
     r.ok = true;
     return r;
+}
+
+std::vector<std::size_t> entryGroups(const DzArchive& archive)
+{
+    std::vector<std::size_t> groups;
+    for (std::size_t i = 0; i < archive.entries.size(); ++i)
+        if (archive.entries[i].pak == 0)
+            groups.push_back(i);
+    return groups;
 }
 
 std::vector<std::uint8_t> encodeDzHeader(std::uint32_t directoryOffset, std::uint32_t count)
@@ -172,7 +240,7 @@ std::vector<std::uint8_t> encodeDzDirectory(const std::vector<DzEntry>& entries)
         w.u32(e.packedSize);
         w.u32(e.originalSize);
         w.u16(static_cast<std::uint16_t>(e.name.size() + 1));
-        w.u16(0);
+        w.u16(e.pak);
         w.u32(e.check);
         w.u32(static_cast<std::uint32_t>(e.type));
         w.u32(e.date);

@@ -8,7 +8,16 @@
 //      4  packed size (bytes in the archive)  20  type (see MemberType)
 //      8  original size                       24  date and time (see packDate)
 //     12  name length, zero byte included     28  length of the data once inflated
-//     14  0 (used only inside pak members)
+//     14  1 for a member of a pak entry, else 0
+//
+// A pak entry (type 3) stands for a Quake pak file: its sizes, check value and date
+// are the pak's own (packed size 0, no data of its own); the entries right after it
+// with field 14 set are the pak's files in the order they lie in it, each packed
+// like any member and named as inside the pak. The pak is rebuilt from them: the
+// 12-byte header ("PACK", directory offset, directory length), the files back to
+// back, then its directory (64 bytes a file: the name in 56 zero-padded bytes,
+// where the file starts, its length). Only paks laid out that way are packed as
+// pak entries; any other pak is packed as an ordinary file.
 //
 // Names may use '\' or '/' between folders; they are read with '/'.
 // Parsing checks every field against the archive's size and fixed caps before
@@ -42,10 +51,8 @@ inline constexpr std::size_t kDzHeaderSize = 12;
 inline constexpr std::size_t kDzEntrySize = 32;
 inline constexpr std::size_t kDzMaxNameLength = 256;  // without the closing zero
 inline constexpr std::uint32_t kDzMaxMembers = 65536;
-// What one member may unpack to, and how large an archive is read at all: far above
-// any demo, low enough that a lying size cannot exhaust memory.
-inline constexpr std::uint64_t kMaxMemberSize = 512ull << 20;
-inline constexpr std::uint64_t kMaxArchiveSize = 512ull << 20;
+// The longest directory read: every entry with the longest name.
+inline constexpr std::uint64_t kMaxDirectorySize = std::uint64_t(kDzMaxMembers) * (kDzEntrySize + kDzMaxNameLength + 1);
 
 struct DzEntry {
     std::uint32_t offset = 0;
@@ -55,14 +62,26 @@ struct DzEntry {
     MemberType type = MemberType::Ordinary;
     std::uint32_t date = 0;
     std::uint32_t inflatedSize = 0;
-    std::string name;  // with '/' between folders
+    std::uint16_t pak = 0;  // 1 for a file of the pak entry before it
+    std::string name;       // with '/' between folders
 };
+
+// The pak files' own limits.
+inline constexpr std::size_t kPakHeaderSize = 12;
+inline constexpr std::size_t kPakEntrySize = 64;
+inline constexpr std::size_t kPakNameSize = 56;
+inline constexpr std::uint32_t kPakMaxFiles = 4096;
+
 
 struct DzArchive {
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
     std::vector<DzEntry> entries;
 };
+
+// Where each entry that stands on its own begins, with the pak files after it:
+// entries [groups[i], groups[i + 1]) belong together (the last ends at the end).
+std::vector<std::size_t> entryGroups(const DzArchive& archive);
 
 struct DzParse {
     bool ok = false;
@@ -75,6 +94,13 @@ bool looksLikeDzArchive(std::span<const std::uint8_t> bytes);
 
 // Reads the header and the directory of a whole archive held in memory.
 DzParse parseDzArchive(std::span<const std::uint8_t> bytes);
+
+// The directory offset a header names (0 for a short header).
+std::uint32_t dzDirectoryOffset(std::span<const std::uint8_t> header);
+// Reads the header (its 12 bytes) and the directory (the bytes from the directory
+// offset to the end of the file) of an archive of fileSize bytes.
+DzParse parseDzDirectory(std::span<const std::uint8_t> header, std::span<const std::uint8_t> directory,
+                         std::uint64_t fileSize);
 
 // The directory and header fields for entries whose data lies from offset 12 on.
 std::vector<std::uint8_t> encodeDzDirectory(const std::vector<DzEntry>& entries);

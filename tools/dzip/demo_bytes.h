@@ -101,6 +101,7 @@ public:
             out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
     void truncate(std::size_t n) { out_.resize(n); }
+    void setLimit(std::size_t limit) { limit_ = limit; }
 
 private:
     std::vector<std::uint8_t>& out_;

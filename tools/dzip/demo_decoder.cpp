@@ -3,29 +3,52 @@
 #include "tools/dzip/demo_bytes.h"
 #include "tools/dzip/demo_state.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <new>
 
 namespace dz::demo {
 
 namespace {
 
+}  // namespace
+
 class Decoder {
 public:
-    Decoder(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, std::size_t limit)
-        : in_(in), out_(out, limit)
+    Decoder(std::vector<std::uint8_t>& out, std::size_t limit) : out_(out, limit) {}
+
+    void setInput(std::span<const std::uint8_t> in, std::size_t pos) { in_ = Cursor(in, pos); }
+    std::size_t pos() const { return in_.pos(); }
+    bool atEnd() const { return in_.atEnd(); }
+    Output& output() { return out_; }
+
+    // Decodes the next item: the CD line first, then a piece kept as it is or a block.
+    void step()
     {
+        if (!cdLineDone_) {
+            copyCdLine();
+            cdLineDone_ = true;
+        } else if (in_.peek() == 0xff) {
+            copyRawPiece();
+        } else {
+            decodeBlock();
+        }
+    }
+
+    // Decodes one block of the encoding that must be all of in.
+    void decodeOneBlock(std::span<const std::uint8_t> in)
+    {
+        in_ = Cursor(in);
+        decodeBlock();
+        if (!in_.atEnd())
+            throw Broken("bytes after the block");
     }
 
     void run()
     {
-        copyCdLine();
-        while (!in_.atEnd()) {
-            if (in_.peek() == 0xff)
-                copyRawPiece();
-            else
-                decodeBlock();
-        }
+        while (!in_.atEnd() || !cdLineDone_)
+            step();
     }
 
 private:
@@ -322,8 +345,11 @@ private:
     void writeClientData(const ClientData& cd)
     {
         std::uint32_t bits = cd.noItems ? 0 : su::items;
-        std::vector<std::uint8_t> body;
-        body.reserve(40);
+        struct {
+            std::uint8_t bytes[48];
+            std::size_t n = 0;
+            void push_back(std::uint8_t b) { bytes[n++] = b; }
+        } body;
         auto optional = [&](std::uint8_t value, std::uint8_t normal, std::uint32_t bit, std::uint32_t forced) {
             if (value != normal || (cd.force & forced)) {
                 bits |= bit;
@@ -384,7 +410,7 @@ private:
             out_.u8(static_cast<std::uint8_t>(bits >> 16));
         if (bits & su::extend2)
             out_.u8(static_cast<std::uint8_t>(bits >> 24));
-        out_.bytes(body);
+        out_.bytes(std::span<const std::uint8_t>(body.bytes, body.n));
     }
 
     void decodeBaseline()
@@ -691,8 +717,9 @@ private:
         out_.bytes(std::span<const std::uint8_t>(body, len));
     }
 
-    Cursor in_;
+    Cursor in_{std::span<const std::uint8_t>()};
     Output out_;
+    bool cdLineDone_ = false;
     EntityTable entities_;
     ClientData client_;
     std::uint32_t camera_[3] = {0, 0, 0};
@@ -702,13 +729,14 @@ private:
     bool baselineChanged_ = false;
 };
 
-}  // namespace
-
 DecodeResult decodeDemo(std::span<const std::uint8_t> encoded, std::size_t maxSize)
 {
     DecodeResult result;
     try {
-        Decoder decoder(encoded, result.demo, maxSize);
+        // Room for a typical demo up front; it grows past that only for odd ones.
+        result.demo.reserve(std::min<std::size_t>(maxSize, encoded.size() * 4 + 4096));
+        Decoder decoder(result.demo, maxSize);
+        decoder.setInput(encoded, 0);
         decoder.run();
         result.ok = true;
     } catch (const Broken& e) {
@@ -717,6 +745,82 @@ DecodeResult decodeDemo(std::span<const std::uint8_t> encoded, std::size_t maxSi
         result.error = "broken demo encoding: out of memory";
     }
     return result;
+}
+
+}  // namespace dz::demo
+
+namespace dz::demo {
+
+BlockDecoder::BlockDecoder() : decoder_(std::make_unique<Decoder>(out_, kMaxBlock + 16)) {}
+
+BlockDecoder::~BlockDecoder() = default;
+
+std::span<const std::uint8_t> BlockDecoder::decode(std::span<const std::uint8_t> encoded)
+{
+    out_.clear();
+    decoder_->decodeOneBlock(encoded);
+    return out_;
+}
+
+StreamDecoder::StreamDecoder(std::uint64_t maxSize) : maxSize_(maxSize)
+{
+    decoder_ = std::make_unique<Decoder>(out_, static_cast<std::size_t>(std::min<std::uint64_t>(maxSize, SIZE_MAX)));
+}
+
+StreamDecoder::~StreamDecoder() = default;
+
+bool StreamDecoder::fail(std::string message)
+{
+    if (error_.empty())
+        error_ = "broken demo encoding: " + std::move(message);
+    return false;
+}
+
+bool StreamDecoder::run(bool final, const Sink& sink)
+{
+    try {
+        // Each item lies whole in the window: unless the encoding has ended, an item
+        // is decoded only with kWindow bytes ahead of it, and none is longer.
+        while (pending_ < buffer_.size() && (final || buffer_.size() - pending_ >= kWindow)) {
+            decoder_->setInput(buffer_, pending_);
+            decoder_->step();
+            pending_ = decoder_->pos();
+            if (!out_.empty()) {
+                produced_ += out_.size();
+                if (!sink(out_))
+                    return fail("the output could not be written");
+                out_.clear();
+                decoder_->output().setLimit(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(maxSize_ - std::min(maxSize_, produced_), SIZE_MAX)));
+            }
+        }
+    } catch (const Broken& e) {
+        return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
+    if (pending_ > kWindow) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pending_));
+        pending_ = 0;
+    }
+    return true;
+}
+
+bool StreamDecoder::feed(std::span<const std::uint8_t> encoded, const Sink& sink)
+{
+    if (!error_.empty())
+        return false;
+    buffer_.insert(buffer_.end(), encoded.begin(), encoded.end());
+    return run(false, sink);
+}
+
+bool StreamDecoder::finish(const Sink& sink)
+{
+    if (!error_.empty())
+        return false;
+    if (buffer_.empty() && produced_ == 0)
+        return fail("the demo's CD line is missing");
+    return run(true, sink);
 }
 
 }  // namespace dz::demo

@@ -45,56 +45,15 @@ std::int16_t stepWide(std::uint8_t byte, std::int16_t old)
     return static_cast<std::uint8_t>(stepBy(byte, old));
 }
 
+}  // namespace
+
 class Encoder {
 public:
-    Encoder(std::span<const std::uint8_t> demo, std::size_t rawFrom) : demo_(demo), rawFrom_(rawFrom) {}
-
-    Bytes run()
+    // Encodes one block (its length, view angles and messages: all of block) and
+    // appends the encoding to out; throws Broken when the block cannot be encoded.
+    void encodeBlock(std::span<const std::uint8_t> blockBytes, Bytes& out)
     {
-        const std::size_t cd = cdLineLength(demo_);
-        out_.assign(demo_.begin(), demo_.begin() + static_cast<std::ptrdiff_t>(cd));
-        std::size_t pos = cd;
-        while (pos < demo_.size()) {
-            blockStarts_.push_back(pos);
-            const std::size_t mark = out_.size();
-            if (pos >= rawFrom_) {
-                keepRest(pos);
-                break;
-            }
-            try {
-                pos = encodeBlock(pos);
-            } catch (const Broken&) {
-                out_.resize(mark);
-                keepRest(pos);
-                break;
-            }
-        }
-        return std::move(out_);
-    }
-
-    // Where the demo is kept as it is; its size when every block was encoded.
-    std::size_t keptFrom() const { return keptFrom_; }
-
-    // Where each block of the demo begins; the parts before the first are the CD line.
-    const std::vector<std::size_t>& blockStarts() const { return blockStarts_; }
-
-private:
-    void keepRest(std::size_t pos)
-    {
-        keptFrom_ = pos;
-        while (pos < demo_.size()) {
-            const std::size_t n = std::min(kMaxRawPiece, demo_.size() - pos);
-            out_.push_back(0xff);
-            putU32(out_, static_cast<std::uint32_t>(n));
-            out_.insert(out_.end(), demo_.begin() + static_cast<std::ptrdiff_t>(pos),
-                        demo_.begin() + static_cast<std::ptrdiff_t>(pos + n));
-            pos += n;
-        }
-    }
-
-    std::size_t encodeBlock(std::size_t pos)
-    {
-        Cursor head(demo_, pos);
+        Cursor head(blockBytes);
         const auto length = static_cast<std::uint32_t>(head.i32());
         if (length > kMaxBlock - 12)
             throw Broken("block too long");
@@ -104,20 +63,21 @@ private:
         const std::size_t start = head.pos();
         head.skip(length);
         const std::size_t end = head.pos();
+        if (end != blockBytes.size())
+            throw Broken("block length does not match");
 
-        Bytes block;
         std::uint8_t changed = 0;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t d = angles[k] - camera_[k];
-            if (d != 0) {
+        for (int k = 0; k < 3; ++k)
+            if (angles[k] != camera_[k])
                 changed |= static_cast<std::uint8_t>(1u << k);
-                putU32(block, d);
-            }
-        }
-        block.insert(block.begin(), changed);
-
-        msg_ = Cursor(demo_.subspan(start, end - start));
         body_.clear();
+        body_.push_back(changed);
+        for (int k = 0; k < 3; ++k)
+            if (changed & (1u << k))
+                putU32(body_, angles[k] - camera_[k]);
+        const std::size_t bodyStart = body_.size();
+
+        msg_ = Cursor(blockBytes.subspan(start, end - start));
         stage_ = Stage::None;
         lastEntity_ = 0;
         linkCursor_ = 0;
@@ -125,20 +85,19 @@ private:
             encodeMessage();
         if (stage_ == Stage::Collecting)
             diffEntities();
-        if (body_.size() > kMaxBlock / 2)
+        if (body_.size() - bodyStart > kMaxBlock / 2)
             throw Broken("block too large once encoded");
 
-        block.insert(block.end(), body_.begin(), body_.end());
-        block.push_back(0);
-        out_.insert(out_.end(), block.begin(), block.end());
+        body_.push_back(0);
+        out.insert(out.end(), body_.begin(), body_.end());
         std::copy(std::begin(angles), std::end(angles), camera_);
         if (baselineChanged_) {
             baselineChanged_ = false;
             entities_.resetPreviousToBase();
         }
-        return end;
     }
 
+private:
     void copy(std::size_t n)
     {
         const std::size_t start = msg_.pos();
@@ -644,6 +603,11 @@ private:
 
     void copyEntityUpdate(std::uint32_t bits, std::size_t len)
     {
+        // An update copied as it is must read with a mask of 16 bits: readers of the
+        // encoding take the copied form no further. One with the extension byte
+        // leaves this block, and the rest of the demo, as it is.
+        if (bits & 0xff0000u)
+            throw Broken("entity update with the extension byte out of order");
         for (std::uint32_t bit : {ue::longEntity, ue::model, ue::frame, ue::colormap, ue::skin, ue::effects, ue::angle0,
                                   ue::angle1, ue::angle2, ue::alpha, ue::scale, ue::frame2, ue::model2, ue::lerpFinish})
             if (bits & bit)
@@ -663,9 +627,10 @@ private:
         list.push_back(static_cast<std::uint8_t>(entity - offset));
     }
 
-    Bytes entityDiff(const Entity& o, const Entity& n, std::uint32_t& mask) const
+    // The fields that changed, into p (emptied first).
+    void entityDiff(const Entity& o, const Entity& n, std::uint32_t& mask, Bytes& p) const
     {
-        Bytes p;
+        p.clear();
         mask = 0;
         static constexpr std::uint32_t stepBit[3] = {uediff::origin0, uediff::origin1, uediff::origin2};
         static constexpr std::uint32_t fullBit[3] = {uediff::origin0Full, uediff::origin1Full, uediff::origin2Full};
@@ -734,13 +699,15 @@ private:
             mask |= uediff::lerpFinish;
             p.push_back(n.lerpFinish);
         }
-        return p;
     }
 
     void diffEntities()
     {
-        Bytes activations;
-        Bytes diffs;
+        Bytes& activations = activations_;
+        Bytes& diffs = diffs_;
+        Bytes& payload = payload_;
+        activations.clear();
+        diffs.clear();
         int offset = 0;
         for (int prev = 0, i = entities_.next(0); i < kMaxEntities; i = entities_.next(i)) {
             Entity& n = entities_.current(i);
@@ -757,7 +724,7 @@ private:
                 activate(activations, i, offset);
             prev = i;
             std::uint32_t mask = 0;
-            Bytes payload = entityDiff(o, n, mask);
+            entityDiff(o, n, mask, payload);
             if ((mask & 0xffff00u) && !(mask & 0xffu)) {
                 // A first byte of its own: alone, 0x80 would read as "out of view".
                 mask |= uediff::origin2;
@@ -848,12 +815,10 @@ private:
 
     enum class Stage { None, Collecting, Done };
 
-    std::span<const std::uint8_t> demo_;
-    std::size_t rawFrom_;
-    std::size_t keptFrom_ = demo_.size();
-    Bytes out_;
-    std::vector<std::size_t> blockStarts_;
     Cursor msg_{std::span<const std::uint8_t>()};
+    Bytes activations_;  // buffers of diffEntities, kept between blocks
+    Bytes diffs_;
+    Bytes payload_;
     Bytes body_;
     Stage stage_ = Stage::None;
     int lastEntity_ = 0;
@@ -867,37 +832,64 @@ private:
     bool baselineChanged_ = false;
 };
 
-}  // namespace
 
 bool looksLikeDemo(std::span<const std::uint8_t> file) { return cdLineLength(file) != 0; }
+
+std::size_t demoCdLineLength(std::span<const std::uint8_t> head) { return cdLineLength(head); }
+
+StreamEncoder::StreamEncoder() : encoder_(std::make_unique<Encoder>()), check_(std::make_unique<BlockDecoder>()) {}
+
+StreamEncoder::~StreamEncoder() = default;
+
+bool StreamEncoder::block(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out)
+{
+    if (raw_)
+        return false;
+    const std::size_t mark = out.size();
+    try {
+        encoder_->encodeBlock(bytes, out);
+        // The encoding must decode to the block itself, or it is not used.
+        const std::span<const std::uint8_t> decoded = check_->decode(std::span<const std::uint8_t>(out).subspan(mark));
+        if (decoded.size() == bytes.size() && std::equal(decoded.begin(), decoded.end(), bytes.begin()))
+            return true;
+    } catch (const Broken&) {
+    } catch (const std::bad_alloc&) {
+    }
+    out.resize(mark);
+    raw_ = true;
+    return false;
+}
+
+void StreamEncoder::rawPieceHead(std::size_t length, std::vector<std::uint8_t>& out)
+{
+    out.push_back(0xff);
+    putU32(out, static_cast<std::uint32_t>(length));
+}
 
 std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t> demo, std::size_t* keptFrom)
 {
     if (!looksLikeDemo(demo))
         return std::nullopt;
-    // Encode, decode, compare. Where the decoding first differs, the block holding
-    // that byte and every later one are kept as they are, and the check repeats.
-    std::size_t rawFrom = std::numeric_limits<std::size_t>::max();
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        Encoder encoder(demo, rawFrom);
-        Bytes encoded = encoder.run();
-        const DecodeResult back = decodeDemo(encoded, demo.size());
-        if (back.ok && back.demo.size() == demo.size() &&
-            std::equal(back.demo.begin(), back.demo.end(), demo.begin())) {
-            if (keptFrom)
-                *keptFrom = encoder.keptFrom();
-            return encoded;
-        }
-        const auto mismatch = std::mismatch(back.demo.begin(), back.demo.end(), demo.begin(), demo.end());
-        const auto bad = static_cast<std::size_t>(mismatch.first - back.demo.begin());
-        const auto& starts = encoder.blockStarts();
-        std::size_t next = cdLineLength(demo);
-        for (std::size_t s : starts)
-            if (s <= bad)
-                next = s;
-        rawFrom = next < rawFrom ? next : cdLineLength(demo);
+    const std::size_t cd = cdLineLength(demo);
+    Bytes out(demo.begin(), demo.begin() + static_cast<std::ptrdiff_t>(cd));
+    StreamEncoder encoder;
+    std::size_t pos = cd;
+    while (pos < demo.size()) {
+        const std::size_t length = StreamEncoder::blockLength(demo.subspan(pos));
+        if (length == 0 || !encoder.block(demo.subspan(pos, length), out))
+            break;
+        pos += length;
     }
-    return std::nullopt;
+    if (keptFrom)
+        *keptFrom = pos;
+    while (pos < demo.size()) {
+        const std::size_t n = std::min(kMaxRawPiece, demo.size() - pos);
+        StreamEncoder::rawPieceHead(n, out);
+        out.insert(out.end(), demo.begin() + static_cast<std::ptrdiff_t>(pos),
+                   demo.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        pos += n;
+    }
+    return out;
 }
 
 }  // namespace dz::demo

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,5 +25,50 @@ bool looksLikeDemo(std::span<const std::uint8_t> file);
 // which it is kept as it is (the demo's size when every block was encoded).
 std::optional<std::vector<std::uint8_t>> encodeDemo(std::span<const std::uint8_t> demo,
                                                     std::size_t* keptFrom = nullptr);
+
+// The length of the CD line at the start of a demo (0 when there is none); head
+// holds at least the demo's first 14 bytes, or all of a shorter one.
+std::size_t demoCdLineLength(std::span<const std::uint8_t> head);
+
+class Encoder;
+class BlockDecoder;
+
+// The same encoding block by block, for demos read in pieces. After the CD line
+// (copied as it is), each block of the demo goes to block(); once a block cannot
+// be encoded (or its encoding would not decode to the same bytes) that block and
+// the rest of the demo are written as pieces kept as they are.
+class StreamEncoder {
+public:
+    StreamEncoder();
+    ~StreamEncoder();
+    StreamEncoder(const StreamEncoder&) = delete;
+    StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+    // The length of the block at the start of bytes (its 16-byte head and messages),
+    // or 0 when bytes holds no whole block of an encodable length.
+    static std::size_t blockLength(std::span<const std::uint8_t> bytes)
+    {
+        if (bytes.size() < 16)
+            return 0;
+        const std::uint32_t length = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24;
+        if (length > kMaxBlockMessages || length > bytes.size() - 16)
+            return 0;
+        return 16 + length;
+    }
+    static constexpr std::size_t kMaxBlockMessages = 65536 - 12;
+
+    // Appends the block's encoding to out; false (out unchanged) when from this block
+    // on the demo must be kept as it is.
+    bool block(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
+    // The head of a piece kept as it is, of at most kMaxRawPiece bytes.
+    static void rawPieceHead(std::size_t length, std::vector<std::uint8_t>& out);
+
+private:
+    std::unique_ptr<Encoder> encoder_;
+    std::unique_ptr<BlockDecoder> check_;
+    bool raw_ = false;
+};
 
 }  // namespace dz::demo

@@ -2,44 +2,7 @@
 
 namespace dz::demo {
 
-EntityTable::EntityTable() : pages_(kMaxEntities / kPageSize), link_(kMaxEntities, kMaxEntities) {}
-
-EntityTable::Page& EntityTable::page(int i)
-{
-    auto& p = pages_[static_cast<std::size_t>(i / kPageSize)];
-    if (!p)
-        p = std::make_unique<Page>();
-    return *p;
-}
-
-const Entity& EntityTable::base(int i) const
-{
-    static const Entity untouched;
-    const auto& p = pages_[static_cast<std::size_t>(i / kPageSize)];
-    return p ? p->base[i % kPageSize] : untouched;
-}
-
-Entity& EntityTable::current(int i)
-{
-    Page& p = page(i);
-    const int k = i % kPageSize;
-    if (p.currentStamp[k] != currentGeneration_) {
-        p.current[k] = p.base[k];
-        p.currentStamp[k] = currentGeneration_;
-    }
-    return p.current[k];
-}
-
-Entity& EntityTable::previous(int i)
-{
-    Page& p = page(i);
-    const int k = i % kPageSize;
-    if (p.previousStamp[k] != previousGeneration_) {
-        p.previous[k] = p.base[k];
-        p.previousStamp[k] = previousGeneration_;
-    }
-    return p.previous[k];
-}
+EntityTable::EntityTable() : pages_(kMaxEntities / kPageSize), link_(new int[kMaxEntities]()) {}
 
 void EntityTable::setBase(int i, const Entity& e)
 {

@@ -245,8 +245,10 @@ public:
 
     // The chain: first() is the lowest linked entity, next(i) the one after i,
     // kMaxEntities ends it; entity 0 is its head and never in view.
-    int next(int i) const { return link_[static_cast<std::size_t>(i)]; }
-    void setNext(int i, int n) { link_[static_cast<std::size_t>(i)] = n; }
+    // Links are kept XOR kMaxEntities, so the zeroed table a decoder starts with
+    // (one memset, however often decoders are made) reads as "no next".
+    int next(int i) const { return link_[static_cast<std::size_t>(i)] ^ kMaxEntities; }
+    void setNext(int i, int n) { link_[static_cast<std::size_t>(i)] = n ^ kMaxEntities; }
     // Links entity into the chain, walking on from cursor (which moves along).
     void linkFrom(int& cursor, int entity);
 
@@ -266,8 +268,45 @@ private:
     std::vector<std::unique_ptr<Page>> pages_;
     std::uint32_t currentGeneration_ = 0;
     std::uint32_t previousGeneration_ = 0;
-    std::vector<int> link_;
+    std::unique_ptr<int[]> link_;
 };
+
+inline EntityTable::Page& EntityTable::page(int i)
+{
+    auto& p = pages_[static_cast<std::size_t>(i / kPageSize)];
+    if (!p)
+        p = std::make_unique<Page>();
+    return *p;
+}
+
+inline const Entity& EntityTable::base(int i) const
+{
+    static const Entity untouched;
+    const auto& p = pages_[static_cast<std::size_t>(i / kPageSize)];
+    return p ? p->base[i % kPageSize] : untouched;
+}
+
+inline Entity& EntityTable::current(int i)
+{
+    Page& p = page(i);
+    const int k = i % kPageSize;
+    if (p.currentStamp[k] != currentGeneration_) {
+        p.current[k] = p.base[k];
+        p.currentStamp[k] = currentGeneration_;
+    }
+    return p.current[k];
+}
+
+inline Entity& EntityTable::previous(int i)
+{
+    Page& p = page(i);
+    const int k = i % kPageSize;
+    if (p.previousStamp[k] != previousGeneration_) {
+        p.previous[k] = p.base[k];
+        p.previousStamp[k] = previousGeneration_;
+    }
+    return p.previous[k];
+}
 
 // Fixed message lengths (code included), 0 for messages of other shapes.
 int fixedMessageSize(std::uint8_t code);

@@ -483,3 +483,241 @@ TEST(DzExtract, ExistingFilesAreKeptUnlessForced)
 }
 
 }  // namespace
+
+namespace {
+
+// A FitzQuake (666) demo: a server info block, a few ordinary frames, then the block
+// under test, then more ordinary frames.
+struct FitzDemo {
+    Bytes bytes = {'-', '1', '\n'};
+    void block(const Bytes& messages)
+    {
+        for (std::uint32_t v : {static_cast<std::uint32_t>(messages.size()), 0u, 0u, 0u})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        bytes.insert(bytes.end(), messages.begin(), messages.end());
+    }
+    // svc_time and an update of entity 5 moving along.
+    void frame(int k)
+    {
+        block({7, static_cast<std::uint8_t>(k), 0, 0, 0x3f, 0x84, 5, static_cast<std::uint8_t>(k * 3), 0});
+    }
+};
+
+}  // namespace
+
+// An entity update carrying the extension byte (here the transparency) that comes
+// after another message in its block, or out of ascending entity order, cannot be
+// copied as it is: readers of the encoding take a copied update's mask as 16 bits.
+// That block and the rest of the demo are kept as they are; the same updates
+// without the extension byte stay encoded.
+TEST(DemoEncoding, FitzQuakeUpdatesWithTheExtensionByteAreNeverCopied)
+{
+    const Bytes alpha6 = {0x81, 0x80, 0x01, 6, 128};  // entity 6, transparency 128
+    const Bytes alpha5 = {0x81, 0x80, 0x01, 5, 128};
+    const Bytes plain6 = {0x84, 6, 10, 0};  // entity 6, an origin
+    const Bytes plain5 = {0x84, 5, 10, 0};
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes nop = {1};
+    struct Case {
+        const char* label;
+        Bytes messages;
+        bool keptFromThisBlock;
+    };
+    const std::vector<Case> cases = {
+        {"after another message", join({plain5, nop, alpha6}), true},
+        {"out of ascending order", join({plain6, alpha5}), true},
+        {"first and in order", join({alpha5, plain6}), false},
+        {"plain after another message", join({plain5, nop, plain6}), false},
+        {"plain out of order", join({plain6, plain5}), false},
+    };
+    for (const Case& c : cases) {
+        FitzDemo demo;
+        demo.block({11, 0x9a, 0x02, 0, 0, 8, 0, 'm', 'a', 'p', 0, 'x', 0, 0, 0});
+        for (int k = 0; k < 5; ++k)
+            demo.frame(k);
+        const std::size_t testBlock = demo.bytes.size();
+        demo.block(c.messages);
+        for (int k = 5; k < 10; ++k)
+            demo.frame(k);
+        std::size_t keptFrom = 0;
+        const std::optional<Bytes> encoded = dz::demo::encodeDemo(demo.bytes, &keptFrom);
+        ASSERT_TRUE(encoded.has_value()) << c.label;
+        EXPECT_EQ(keptFrom, c.keptFromThisBlock ? testBlock : demo.bytes.size()) << c.label;
+        const dz::UnpackResult u = roundTrip("fitz.dem", demo.bytes);
+        ASSERT_TRUE(u.ok) << c.label << ": " << u.error;
+        EXPECT_TRUE(u.data == demo.bytes) << c.label;
+    }
+}
+
+namespace {
+
+struct PakFileBytes {
+    std::string name;
+    Bytes data;
+};
+
+// A pak: header, the files back to back, the directory; gap puts spare bytes
+// between the first two files (a layout its files alone do not rebuild).
+Bytes makePak(const std::vector<PakFileBytes>& files, std::size_t gap = 0)
+{
+    Bytes data;
+    Bytes dir;
+    std::uint32_t offset = 12;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == 1) {
+            data.insert(data.end(), gap, 0xee);
+            offset += static_cast<std::uint32_t>(gap);
+        }
+        Bytes name(56, 0);
+        std::copy(files[i].name.begin(), files[i].name.end(), name.begin());
+        dir.insert(dir.end(), name.begin(), name.end());
+        for (std::uint32_t v : {offset, static_cast<std::uint32_t>(files[i].data.size())})
+            for (int k = 0; k < 4; ++k)
+                dir.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        data.insert(data.end(), files[i].data.begin(), files[i].data.end());
+        offset += static_cast<std::uint32_t>(files[i].data.size());
+    }
+    Bytes pak = {'P', 'A', 'C', 'K'};
+    for (std::uint32_t v : {offset, static_cast<std::uint32_t>(dir.size())})
+        for (int k = 0; k < 4; ++k)
+            pak.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    pak.insert(pak.end(), data.begin(), data.end());
+    pak.insert(pak.end(), dir.begin(), dir.end());
+    return pak;
+}
+
+std::vector<PakFileBytes> pakFiles()
+{
+    const Bytes text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    return {{"maps/start.bsp", demoLikeBytes(30000, 5)}, {"demo1.dem", fixture("match.dem")}, {"readme.txt", text},
+            {"empty.cfg", {}}};
+}
+
+}  // namespace
+
+// A pak is packed as a pak entry (type 3, no data of its own) followed by its files
+// (field 14 set, a demo in the demo encoding), listed as one line, and rebuilt byte
+// for byte by -x, -v and -s; -a and -d keep it whole.
+TEST(PakEntries, PackListUnpackAndChange)
+{
+    TempFolder work;
+    const Bytes pak = makePak(pakFiles());
+    writeFile(work.path() / "pak0.pak", pak);
+    fs::copy_file(kFixtures / "notes.txt", work.path() / "notes.txt");
+    ASSERT_EQ(runDzip({"pak0.pak", "notes.txt", "-o", "p.dz"}, work.path()).exitCode, 0);
+
+    const Bytes archive = readFile(work.path() / "p.dz");
+    const dz::DzParse parsed = dz::parseDzArchive(archive);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    ASSERT_EQ(parsed.archive.entries.size(), 6u);
+    const auto& e = parsed.archive.entries;
+    EXPECT_EQ(e[0].type, dz::MemberType::Pak);
+    EXPECT_EQ(e[0].name, "pak0.pak");
+    EXPECT_EQ(e[0].packedSize, 0u);
+    EXPECT_EQ(e[0].originalSize, pak.size());
+    EXPECT_EQ(e[1].name, "maps/start.bsp");
+    EXPECT_EQ(e[2].type, dz::MemberType::Demo);
+    for (std::size_t i = 1; i <= 4; ++i)
+        EXPECT_EQ(e[i].pak, 1u) << i;
+    EXPECT_EQ(e[5].pak, 0u);
+    // Bytes 14-15 of each entry hold the pak field.
+    EXPECT_EQ(archive[static_cast<std::size_t>(archive[4] | archive[5] << 8 | archive[6] << 16) + 14], 0);
+
+    const RunResult list = runDzip({"-l", "p.dz"}, work.path());
+    EXPECT_EQ(parseListing(list.out).names, (std::vector<std::string>{"pak0.pak", "notes.txt"})) << list.out;
+    EXPECT_EQ(runDzip({"-v", "p.dz"}, work.path()).exitCode, 0);
+    const RunResult shown = runDzip({"-s", "p.dz", "PAK0.PAK"}, work.path());
+    EXPECT_TRUE(Bytes(shown.out.begin(), shown.out.end()) == pak);
+
+    TempFolder out;
+    ASSERT_EQ(runDzip({"-x", (work.path() / "p.dz").string()}, out.path()).exitCode, 0);
+    EXPECT_TRUE(readFile(out.path() / "pak0.pak") == pak);
+    EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"notes.txt", "pak0.pak"}));
+
+    ASSERT_EQ(runDzip({"-d", "p.dz", "notes.txt"}, work.path()).exitCode, 0);
+    ASSERT_EQ(runDzip({"-a", "p.dz", "notes.txt"}, work.path()).exitCode, 0);
+    EXPECT_TRUE(readFile(work.path() / "p.dz") == archive) << "deleting and adding back gives the same archive";
+    ASSERT_EQ(runDzip({"-d", "p.dz", "pak0.pak"}, work.path()).exitCode, 0);
+    EXPECT_EQ(dz::parseDzArchive(readFile(work.path() / "p.dz")).archive.entries.size(), 1u);
+}
+
+// A pak that its files would not rebuild as it is, or that is no pak, is packed as
+// an ordinary file; a pak entry whose file is damaged leaves nothing behind.
+TEST(PakEntries, OtherPaksArePackedWholeAndDamageIsCaught)
+{
+    struct Case {
+        const char* label;
+        Bytes pak;
+        dz::MemberType type;
+    };
+    Bytes badName = makePak(pakFiles());
+    badName[badName.size() - 64 * 4 + 20] = 'x';  // a byte after the first name's end
+    const std::vector<Case> cases = {
+        {"gap between files", makePak(pakFiles(), 7), dz::MemberType::Ordinary},
+        {"bytes after a name", badName, dz::MemberType::Ordinary},
+        {"not a pak", demoLikeBytes(5000, 9), dz::MemberType::Ordinary},
+        {"no files", makePak({}), dz::MemberType::Pak},
+    };
+    for (const Case& c : cases) {
+        TempFolder work;
+        writeFile(work.path() / "x.pak", c.pak);
+        ASSERT_EQ(runDzip({"x.pak", "-o", "x.dz"}, work.path()).exitCode, 0) << c.label;
+        const dz::DzParse parsed = dz::parseDzArchive(readFile(work.path() / "x.dz"));
+        ASSERT_TRUE(parsed.ok) << c.label << ": " << parsed.error;
+        EXPECT_EQ(parsed.archive.entries.at(0).type, c.type) << c.label;
+        TempFolder out;
+        ASSERT_EQ(runDzip({"-x", (work.path() / "x.dz").string()}, out.path()).exitCode, 0) << c.label;
+        EXPECT_TRUE(readFile(out.path() / "x.pak") == c.pak) << c.label;
+    }
+
+    TempFolder work;
+    writeFile(work.path() / "pak0.pak", makePak(pakFiles()));
+    ASSERT_EQ(runDzip({"pak0.pak", "-o", "p.dz"}, work.path()).exitCode, 0);
+    Bytes archive = readFile(work.path() / "p.dz");
+    const dz::DzParse parsed = dz::parseDzArchive(archive);
+    const dz::DzEntry& text = parsed.archive.entries.at(3);
+    ASSERT_EQ(text.name, "readme.txt");
+    archive[text.offset + text.packedSize / 2] ^= 0x10;
+    writeFile(work.path() / "p.dz", archive);
+    TempFolder out;
+    const RunResult x = runDzip({"-x", (work.path() / "p.dz").string()}, out.path());
+    EXPECT_EQ(x.exitCode, 1);
+    EXPECT_TRUE(folderEntries(out.path()).empty());
+    EXPECT_EQ(runDzip({"-v", (work.path() / "p.dz").string()}, out.path()).exitCode, 1);
+}
+
+// Pak fields that cannot be true are refused when the directory is read.
+TEST(PakEntries, LyingPakFieldsAreRefused)
+{
+    TempFolder work;
+    writeFile(work.path() / "pak0.pak", makePak(pakFiles()));
+    ASSERT_EQ(runDzip({"pak0.pak", "-o", "p.dz"}, work.path()).exitCode, 0);
+    const Bytes good = readFile(work.path() / "p.dz");
+    const std::size_t dir = good[4] | good[5] << 8 | good[6] << 16;
+    const std::size_t second = dir + 32 + 9;  // after "pak0.pak\0"
+    struct Case {
+        const char* label;
+        std::function<void(Bytes&)> lie;
+    };
+    const std::vector<Case> cases = {
+        {"pak file without its pak", [&](Bytes& b) { setU32(b, dir + 20, 0); }},
+        {"pak size not made up by its files", [&](Bytes& b) { setU32(b, dir + 8, 1000); }},
+        {"pak entry with data", [&](Bytes& b) { setU32(b, dir + 4, 10); }},
+        {"unknown pak field", [&](Bytes& b) { b[second + 14] = 2; }},
+        {"a pak file that is a folder", [&](Bytes& b) { setU32(b, second + 20, 7); }},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.lie(b);
+        const dz::DzParse p = dz::parseDzArchive(b);
+        EXPECT_FALSE(p.ok) << c.label;
+        EXPECT_NE(p.error, "") << c.label;
+    }
+    EXPECT_TRUE(dz::parseDzArchive(good).ok);
+}

@@ -33,10 +33,13 @@ struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
+    long maxRssKb = 0;  // the child's peak resident memory (getrusage of the child)
 };
 
 // Runs dzip.exe with the arguments in the folder cwd and collects its output.
-RunResult runDzip(const std::vector<std::string>& args, const fs::path& cwd);
+// fileSizeLimit, when not negative, caps the size of any file the child writes
+// (RLIMIT_FSIZE: past it the child is killed by SIGXFSZ).
+RunResult runDzip(const std::vector<std::string>& args, const fs::path& cwd, long fileSizeLimit = -1);
 
 Bytes readFile(const fs::path& p);
 void writeFile(const fs::path& p, const Bytes& bytes);
