@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "browser/model/game_table.h"
 #include "browser/model/player_profiles.h"

@@ -34,7 +34,9 @@ void StartServerBrowser(LauncherContext& context)
 {
     // The browser's path and its document's, each one argument: a folder name with
     // blanks never splits into another program.
-    const ProgramCommand command{GameFolder("pellix.exe"), {GameFolder("tarnhollow.plx")}};
+    ProgramCommand command;
+    command.program = GameFolder("pellix.exe");
+    command.add(GameFolder("tarnhollow.plx"));
     WriteLog(command.text());
     platform::ProcessOptions options;
     options.workingFolder = platform::currentDirectory();

@@ -26,6 +26,68 @@ std::function<std::string()>& ExternalAddressSource()
     return source;
 }
 
+const char* SizeToken(int resolution)
+{
+    switch (resolution) {
+    case 0:
+    case 1:
+        return "-width 640 -height 480";
+    case 2:
+        return "-width 800 -height 600";
+    case 3:
+        return "-width 1024 -height 768";
+    case 4:
+        return "-width 1280 -height 960";
+    default:
+        return nullptr;
+    }
+}
+
+const char* DepthToken(int colorDepth)
+{
+    switch (colorDepth) {
+    case 0:
+    case 1:
+        return "-bpp 16";
+    case 2:
+        return "-bpp 32";
+    default:
+        return nullptr;
+    }
+}
+
+const char* HeapToken(int memory)
+{
+    switch (memory) {
+    case 0:
+        return "-heapsize 32768";
+    case 1:
+        return "-heapsize 65536";
+    case 2:
+        return "-heapsize 131072";
+    case 3:
+        return "-heapsize 16384";
+    default:
+        return nullptr;
+    }
+}
+
+const char* ZoneToken(int zoneAlloc)
+{
+    switch (zoneAlloc) {
+    case 0:
+        return "-zone 1024";
+    case 1:
+        return "-zone 2048";
+    case 2:
+        return "-zone 4096";
+    case 3:
+        return "-zone 8192";
+    default:
+        return nullptr;
+    }
+}
+
 // Adds an option and its values, each word an argument of its own ("-width 640
 // -height 480" gives four).
 void AddWords(ProgramCommand& command, const char* words)
@@ -134,8 +196,14 @@ std::string ClassicNumberText(float value)
 
 std::string ExactNameIn(std::string_view folder, std::string_view name)
 {
-    const std::string base = PathWithSlash(folder);
-    const std::string resolvedBase = PathWithSlash(platform::resolvePath(base));
+    // PathWithSlash would lower-case: the spelling is the point here.
+    auto withSlash = [](std::string path) {
+        if (path.empty() || path.back() != platform::kSeparator)
+            path += platform::kSeparator;
+        return path;
+    };
+    const std::string base = withSlash(std::string(folder));
+    const std::string resolvedBase = withSlash(platform::resolvePath(base));
     const std::string resolved = platform::resolvePath(base + std::string(name));
     if (!platform::exists(resolved) || resolved.size() <= resolvedBase.size() ||
         resolved.compare(0, resolvedBase.size(), resolvedBase) != 0)

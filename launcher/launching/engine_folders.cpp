@@ -40,6 +40,8 @@ void PrepareSinglePlayerFolder(std::string_view gameFolder, std::string_view own
         }
     }
     const std::string target = GameFolder(gameFolder);
+    if (gameFolder == ownFolder)
+        MakeDirIfDoesNotExistReturnErrorCodeAbs(target);  // the engine saves its configuration there
     if (!anyTime || target == folders[newest])
         return;
     CopyFilesBetweenFolders(folders[newest], target, kConfigurationFiles);

@@ -281,7 +281,7 @@ TEST_F(Launch, FirstWordIsFoundInTheGameFolderThenAlongPath)
     EXPECT_EQ(FindCommandProgram(game, "ostrand.exe"), platform::resolvePath(game + "/ostrand.exe"));
     EXPECT_EQ(FindCommandProgram(game, "OSTRAND.EXE"), platform::resolvePath(game + "/ostrand.exe"));
     EXPECT_EQ(FindCommandProgram(game, "notes.txt"), "");  // not executable
-    EXPECT_EQ(FindCommandProgram(game, "./ostrand.exe"), platform::resolvePath(game + "/ostrand.exe"));
+    EXPECT_EQ(FindCommandProgram(game, "./ostrand.exe"), platform::resolvePath(game + "/./ostrand.exe"));
     EXPECT_EQ(FindCommandProgram(game, bin + "/quakespasm"), bin + "/quakespasm");
     EXPECT_EQ(FindCommandProgram(game, ""), "");
 

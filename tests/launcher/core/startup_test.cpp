@@ -52,7 +52,7 @@ protected:
         context.hooks.checkForUpdates = record("updates");
         context.hooks.buildJoinCommand = [this](const std::vector<std::string>& browserArguments) {
             calls.push_back("build");
-            ProgramCommand command{lowerGame + "/glvarn.exe", {"-iplog", "+exec", "boost.cfg"}};
+            ProgramCommand command{lowerGame + "/glvarn.exe", {"-iplog", "+exec", "boost.cfg"}, {}};
             command.arguments.insert(command.arguments.end(), browserArguments.begin(), browserArguments.end());
             return command;
         };

@@ -43,7 +43,7 @@ protected:
         // addresses start-up gathered.
         context.hooks.buildJoinCommand = [this](const std::vector<std::string>& browserArguments) {
             ProgramCommand command{
-                "glvarn.exe", {"-ip", "[" + InternetAddress() + "|" + context.state.system.localIpAddress + "]"}};
+                "glvarn.exe", {"-ip", "[" + InternetAddress() + "|" + context.state.system.localIpAddress + "]"}, {}};
             command.arguments.insert(command.arguments.end(), browserArguments.begin(), browserArguments.end());
             return command;
         };

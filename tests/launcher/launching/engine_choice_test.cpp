@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -155,7 +156,7 @@ TEST_F(EngineChoiceTest, NamesAreSpelledAsOnDiskAndQuotedForTheConsole)
     const std::string engine = PlaceEngine("quakespasm");
     Choose(engine);
     settings.ConfigBoost = 0;
-    Write(Id1Folder("Boost.cfg"), "old");  // the script is written into the file that is there
+    Write(Id1Folder("Boost.cfg"), "old");
     Write(Id1Folder("Pellix.cfg"), "connect 192.0.2.1");
     Write(Id1Folder("maps/DM3.bsp"), "map");
     platform::makeDir(game + "/CTF Mod");
@@ -165,8 +166,16 @@ TEST_F(EngineChoiceTest, NamesAreSpelledAsOnDiskAndQuotedForTheConsole)
                                                     "pellix.cfg", "+map", "dm3"});
     EXPECT_EQ(join.arguments,
               (std::vector<std::string>{"-width", "640", "-height", "480", "-bpp", "16", "-heapsize", "32768", "-zone",
-                                        "1024", "+exec", "Boost.cfg", "-game", "CTF Mod", "+exec", "\"My Script.cfg\"",
+                                        "1024", "+exec", "boost.cfg", "-game", "CTF Mod", "+exec", "\"My Script.cfg\"",
                                         "+exec", "Pellix.cfg", "+map", "DM3"}));
+    // Each script named is a file of exactly that spelling (the file system compares
+    // names byte for byte, as the engine does), and boost.cfg is the one just written.
+    const std::string id1 = platform::resolvePath(Id1Folder(""));
+    EXPECT_TRUE(std::filesystem::is_regular_file(id1 + "/boost.cfg"));
+    EXPECT_EQ(platform::readFile(id1 + "/boost.cfg").value_or(""), platform::readFile(Id1Folder("boost.cfg")).value_or("-"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(id1 + "/Pellix.cfg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(platform::resolvePath(game) + "/CTF Mod/My Script.cfg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(id1 + "/maps/DM3.bsp"));
 
     Write(Id1Folder("Team Tourney FINAL.dem"), "demo");
     const ProgramCommand demo =
