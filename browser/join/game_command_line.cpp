@@ -92,8 +92,8 @@ GameCommand BuildGameCommand(const GameSettings& game, const ServerPrefs& prefs,
         for (std::size_t i = 1; i < words.size(); ++i) {
             longer += " " + words[i];
             if (!FindCommandProgram(game.gameFolder, longer).empty()) {
-                command.problem = "\"" + longer +
-                                  "\" holds blanks: put the program's path in double quotes so that it is one word.";
+                command.problem =
+                    "\"" + longer + "\" holds blanks: put the program's path in double quotes so that it is one word.";
                 return command;
             }
         }

@@ -125,8 +125,8 @@ GameCommand BuildJoinCommand(const JoinContext& ctx, const CQServer& server, int
     const std::string script =
         platform::resolvePath(JoinPath(JoinPath(settings->gameFolder, game->dataFolder), kJoinScriptName));
     const std::size_t slash = script.rfind(platform::kSeparator);
-    const std::string name = platform::isRegularFile(script) && slash != std::string::npos ? script.substr(slash + 1)
-                                                                                           : kJoinScriptName;
+    const std::string name =
+        platform::isRegularFile(script) && slash != std::string::npos ? script.substr(slash + 1) : kJoinScriptName;
     return BuildGameCommand(*settings, prefsOf(ctx, server), index, name);
 }
 

@@ -14,14 +14,14 @@ namespace pellix {
 const std::array<GameInfo, 4>& gameTable()
 {
     static const std::array<GameInfo, 4> table = {{
-        {"Quake", "Quake", "id1", "q95.bat", "/usr/share/games/quake", kQuake, 26000, 1, true, false, false, false, false, false,
-         false, "", ""},
-        {"QuakeWorld", "Quake", "id1", "qwcl.exe", "/usr/share/games/quake", kQuakeWorld, 27500, 2, true, true, true, true, true,
-         false, true, "noaim\n0\nnoskins\n0\nrate\n2500\nteam\ncool\npushlatency\n-50\n", "base"},
-        {"Hexen II", "Hexen II", "data1", "h2.exe", "/usr/share/games/hexen2", kHexen2, 26900, 4, true, false, false, false, false,
-         false, false, "", ""},
-        {"Quake II", "Quake II", "baseq2", "quake2.exe", "/usr/share/games/quake2", kQuake2, 27910, 8, false, true, false, false,
-         true, true, true, "hand\n0\n", "male/grunt"},
+        {"Quake", "Quake", "id1", "q95.bat", "/usr/share/games/quake", kQuake, 26000, 1, true, false, false, false,
+         false, false, false, "", ""},
+        {"QuakeWorld", "Quake", "id1", "qwcl.exe", "/usr/share/games/quake", kQuakeWorld, 27500, 2, true, true, true,
+         true, true, false, true, "noaim\n0\nnoskins\n0\nrate\n2500\nteam\ncool\npushlatency\n-50\n", "base"},
+        {"Hexen II", "Hexen II", "data1", "h2.exe", "/usr/share/games/hexen2", kHexen2, 26900, 4, true, false, false,
+         false, false, false, false, "", ""},
+        {"Quake II", "Quake II", "baseq2", "quake2.exe", "/usr/share/games/quake2", kQuake2, 27910, 8, false, true,
+         false, false, true, true, true, "hand\n0\n", "male/grunt"},
     }};
     return table;
 }

@@ -19,7 +19,7 @@ CommandText SplitCommandText(std::string_view argumentText)
     const auto bar = command.text.find('|');
     if (bar != std::string::npos) {
         command.word = TrimSpaces(std::string_view(command.text).substr(0, bar));
-            command.argument = TrimSpaces(std::string_view(command.text).substr(bar + 1));
+        command.argument = TrimSpaces(std::string_view(command.text).substr(bar + 1));
     }
     std::size_t at = 0;
     while (at < command.argument.size()) {

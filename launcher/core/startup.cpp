@@ -224,9 +224,9 @@ int RunLauncherWith(LauncherContext& context, const std::string& programPath, co
     state.picturePackPath = LauncherFolder("ostdata.bin");
     SetProgramInvocation(programPath, argumentText);  // 7
     RegisterProject(dialogs, GameFolder(""), LauncherFolder(""), true, "SV");
-    LogDependencies();            // 8
+    LogDependencies();                   // 8
     CheckRequiredFiles(dialogs, hooks);  // 9
-    DetectMapPack(state);         // 10
+    DetectMapPack(state);                // 10
 
     if (!SettingsFileExists() && !ShowFirstUseNotices(dialogs, state)) {  // 11
         TerminateApplication(dialogs);  // no settings file: the notices come again next time

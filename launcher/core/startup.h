@@ -25,9 +25,9 @@ int RunLauncherAs(LauncherContext& context, const std::string& programPath, cons
 
 // The launcher's own command line: "word|argument", lower-cased and trimmed.
 struct CommandText {
-    std::string text;      // the whole argument text, lower-cased, then trimmed of spaces
-    std::string word;      // trimmed text before the first "|"; empty without one
-    std::string argument;  // trimmed text after the first "|"; empty without one
+    std::string text;                        // the whole argument text, lower-cased, then trimmed of spaces
+    std::string word;                        // trimmed text before the first "|"; empty without one
+    std::string argument;                    // trimmed text after the first "|"; empty without one
     std::vector<std::string> argumentWords;  // the argument's words, lower-cased
 };
 // From the text alone the argument's words are its blank-separated parts.
@@ -74,7 +74,7 @@ struct StartupHooks {
     std::function<SystemFacts()> gatherSystemInfo;
     std::function<void()> checkForUpdates;
     std::function<int(const ProgramCommand& command)> startEngine;  // process id, 0 on failure
-    std::function<int()> showMainWindow;                             // runs the windows until FinishAndExit
+    std::function<int()> showMainWindow;                            // runs the windows until FinishAndExit
     // The program the player chose to stand for a missing engine file of the game
     // folder ("glvarn.exe", ...); empty when none was chosen.
     std::function<std::string(const std::string& engineFile)> engineStandIn;

@@ -205,8 +205,9 @@ QString EngineText(const char* role, const std::string& file, const std::string&
     if (platform::isRegularFile(inGameFolder))
         text = std::string(role) + " starts " + platform::resolvePath(inGameFolder) + " (the game folder's own)";
     else if (!chosen.empty())
-        text = std::string(role) + " starts " + chosen + " (" + platform::familyName(platform::familyOfProgram(chosen)) +
-               " options)" + (platform::isExecutableFile(chosen) ? "" : " - not an executable file!");
+        text = std::string(role) + " starts " + chosen + " (" +
+               platform::familyName(platform::familyOfProgram(chosen)) + " options)" +
+               (platform::isExecutableFile(chosen) ? "" : " - not an executable file!");
     else
         text = std::string(role) + ": " + file + " is missing and no engine is chosen";
     return ToDisplayText(text);
@@ -246,7 +247,8 @@ void frmMoreOptions::cycleEngine(bool openGl)
             next = i + 1;
     chosen = next < candidates_.size() ? candidates_[next] : std::string();
     SaveEngineChoice(engines_);
-    WriteLog(std::string(openGl ? "OpenGL" : "Software") + " engine chosen: " + (chosen.empty() ? "game folder" : chosen));
+    WriteLog(std::string(openGl ? "OpenGL" : "Software") +
+             " engine chosen: " + (chosen.empty() ? "game folder" : chosen));
     showEngines();
 }
 
@@ -269,7 +271,8 @@ void frmMoreOptions::pickEngine(bool openGl)
 {
     const QString start = QStringLiteral("/usr/games");
     const QString file = QFileDialog::getOpenFileName(
-        this, openGl ? QStringLiteral("Choose the OpenGL engine") : QStringLiteral("Choose the software engine"), start);
+        this, openGl ? QStringLiteral("Choose the OpenGL engine") : QStringLiteral("Choose the software engine"),
+        start);
     if (!file.isEmpty())
         ChooseEngine(openGl, file.toStdString());
 }

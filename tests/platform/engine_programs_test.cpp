@@ -32,14 +32,14 @@ protected:
 TEST_F(EngineDetection, FindsKnownEnginesOncePathFirstThenTheExtraFolders)
 {
     Program(dir / "second/quakespasm");
-    Program(dir / "first/quakespasm");         // the earlier PATH entry wins
+    Program(dir / "first/quakespasm");  // the earlier PATH entry wins
     Program(dir / "first/ezquake");
-    Program(dir / "first/darkplaces", 0644);   // not executable: no engine
+    Program(dir / "first/darkplaces", 0644);              // not executable: no engine
     ASSERT_EQ(makeDir(dir / "first/vkquake"), kSuccess);  // a folder: no engine
-    Program(dir / "first/glquake.exe");        // not a name of the search
+    Program(dir / "first/glquake.exe");                   // not a name of the search
     Program(dir / "games/fteqw");
-    Program(dir / "games/ezquake");            // found on PATH already
-    Program(dir / "relative/ironwail");        // only reachable through a relative entry
+    Program(dir / "games/ezquake");      // found on PATH already
+    Program(dir / "relative/ironwail");  // only reachable through a relative entry
 
     const std::string path = ":" + (dir / "first") + "::" + (dir / "second") + ":relative:";
     ASSERT_EQ(changeDirectory(dir.path()), kSuccess);

@@ -254,7 +254,8 @@ TEST_F(Launch, PlantedProgramBesideTheGameFolderIsNeverRun)
     const GameCommand unquoted = BuildGameCommand(games[kQuake], {}, 0);
     EXPECT_TRUE(unquoted.argv.empty());
     EXPECT_EQ(unquoted.problem,
-              "\"" + game + "/ostrand.exe\" holds blanks: put the program's path in double quotes so that it is one word.");
+              "\"" + game +
+                  "/ostrand.exe\" holds blanks: put the program's path in double quotes so that it is one word.");
     EXPECT_FALSE(LaunchGame(sink, unquoted, game));
     EXPECT_EQ(sink.boxes.size(), 1u);
 
@@ -290,8 +291,8 @@ TEST_F(Launch, FirstWordIsFoundInTheGameFolderThenAlongPath)
     prefs.game = "MY MOD";
     ASSERT_EQ(platform::makeDir(game + "/My Mod"), platform::kSuccess);
     const GameCommand command = BuildGameCommand(games[kQuake], prefs, 0, "pellix.CFG");
-    EXPECT_EQ(command.argv, (std::vector<std::string>{bin + "/quakespasm", "-window", "-game", "My Mod", "+exec",
-                                                      "pellix.CFG"}));
+    EXPECT_EQ(command.argv,
+              (std::vector<std::string>{bin + "/quakespasm", "-window", "-game", "My Mod", "+exec", "pellix.CFG"}));
     setenv("PATH", oldPath.c_str(), 1);
 }
 

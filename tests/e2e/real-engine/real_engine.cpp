@@ -34,8 +34,7 @@ Engine prepare(const std::string& game, const std::string& binFolder, std::chron
     const std::string script = "#!/bin/sh\nexec " + stdbuf + " -o0 -e0 " + timeout + " " +
                                std::to_string(lifetime.count()) + " " + quakespasm + " -dedicated -port " +
                                std::to_string(freeUdpPort()) + " \"$@\" >> \"" + engine.log + "\" 2>&1\n";
-    if (platform::writeFile(engine.program, script) != platform::kSuccess ||
-        ::chmod(engine.program.c_str(), 0755) != 0)
+    if (platform::writeFile(engine.program, script) != platform::kSuccess || ::chmod(engine.program.c_str(), 0755) != 0)
         engine.error = "cannot write " + engine.program;
     return engine;
 }

@@ -89,7 +89,8 @@ const FamilyCase kFamilyCases[] = {
      "<e> -game ostrand_sp -heapsize 32768 -zone 1024 +exec boost.cfg +map start"},
     {"vkquake", LaunchKind::Multiplayer, 0,
      "<e> -width 640 -height 480 -heapsize 32768 -zone 1024 -ip 192.0.2.7 +exec boost.cfg"},
-    {"ironwail", LaunchKind::Multiplayer, 0, "<e> -width 640 -height 480 -heapsize 32768 -ip 192.0.2.7 +exec boost.cfg"},
+    {"ironwail", LaunchKind::Multiplayer, 0,
+     "<e> -width 640 -height 480 -heapsize 32768 -ip 192.0.2.7 +exec boost.cfg"},
     {"darkplaces", LaunchKind::DemoWindowed, 0,
      "<e> -game ostrand_demplay -width 640 -height 480 -bpp 16 -window -nocdaudio +exec boost.cfg +exec playdem.cfg"},
     {"darkplaces-sdl", LaunchKind::Multiplayer, 1, "<e> -nocdaudio -ip 192.0.2.7 +exec boost.cfg"},
@@ -125,19 +126,17 @@ TEST_P(FamilyOptionsTest, PassesOnlyWhatTheFamilyUnderstands)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FamilyOptionsTest, ::testing::ValuesIn(kFamilyCases),
-                         [](const auto& info) {
-                             std::string name = info.param.program;
-                             std::erase(name, '-');
-                             return name + "_" + std::to_string(int(info.param.kind)) + "_" +
-                                    std::to_string(info.param.renderer);
-                         });
+INSTANTIATE_TEST_SUITE_P(Families, FamilyOptionsTest, ::testing::ValuesIn(kFamilyCases), [](const auto& info) {
+    std::string name = info.param.program;
+    std::erase(name, '-');
+    return name + "_" + std::to_string(int(info.param.kind)) + "_" + std::to_string(info.param.renderer);
+});
 
 TEST(FamilyTable, EveryFamilyHasOneRowAndOnlyTheClassicTakesAPathForGame)
 {
-    for (const EngineFamily family : {EngineFamily::Classic, EngineFamily::QuakeSpasm, EngineFamily::VkQuake,
-                                      EngineFamily::Ironwail, EngineFamily::DarkPlaces, EngineFamily::FteQw,
-                                      EngineFamily::EzQuake}) {
+    for (const EngineFamily family :
+         {EngineFamily::Classic, EngineFamily::QuakeSpasm, EngineFamily::VkQuake, EngineFamily::Ironwail,
+          EngineFamily::DarkPlaces, EngineFamily::FteQw, EngineFamily::EzQuake}) {
         EXPECT_EQ(OptionsOf(family).family, family) << platform::familyName(family);
         EXPECT_EQ(OptionsOf(family).gameFolderPath, family == EngineFamily::Classic) << platform::familyName(family);
         const std::string_view demo = DemoPlayGameFolderFor(family);
@@ -161,18 +160,20 @@ TEST_F(EngineChoiceTest, NamesAreSpelledAsOnDiskAndQuotedForTheConsole)
     Write(Id1Folder("maps/DM3.bsp"), "map");
     platform::makeDir(game + "/CTF Mod");
     Write(game + "/CTF Mod/My Script.cfg", "echo hi");
-    const ProgramCommand join = BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "",
-                                                   {"-game", "ctf mod", "+exec", "my script.cfg", "+exec",
-                                                    "pellix.cfg", "+map", "dm3"});
-    EXPECT_EQ(join.arguments,
-              (std::vector<std::string>{"-width", "640", "-height", "480", "-bpp", "16", "-heapsize", "32768", "-zone",
-                                        "1024", "+exec", "boost.cfg", "-game", "CTF Mod", "+exec", "\"My Script.cfg\"",
-                                        "+exec", "Pellix.cfg", "+map", "DM3"}));
+    const ProgramCommand join =
+        BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "",
+                           {"-game", "ctf mod", "+exec", "my script.cfg", "+exec", "pellix.cfg", "+map", "dm3"});
+    EXPECT_EQ(join.arguments, (std::vector<std::string>{"-width", "640",        "-height",   "480",
+                                                        "-bpp",   "16",         "-heapsize", "32768",
+                                                        "-zone",  "1024",       "+exec",     "boost.cfg",
+                                                        "-game",  "CTF Mod",    "+exec",     "\"My Script.cfg\"",
+                                                        "+exec",  "Pellix.cfg", "+map",      "DM3"}));
     // Each script named is a file of exactly that spelling (the file system compares
     // names byte for byte, as the engine does), and boost.cfg is the one just written.
     const std::string id1 = platform::resolvePath(Id1Folder(""));
     EXPECT_TRUE(std::filesystem::is_regular_file(id1 + "/boost.cfg"));
-    EXPECT_EQ(platform::readFile(id1 + "/boost.cfg").value_or(""), platform::readFile(Id1Folder("boost.cfg")).value_or("-"));
+    EXPECT_EQ(platform::readFile(id1 + "/boost.cfg").value_or(""),
+              platform::readFile(Id1Folder("boost.cfg")).value_or("-"));
     EXPECT_TRUE(std::filesystem::is_regular_file(id1 + "/Pellix.cfg"));
     EXPECT_TRUE(std::filesystem::is_regular_file(platform::resolvePath(game) + "/CTF Mod/My Script.cfg"));
     EXPECT_TRUE(std::filesystem::is_regular_file(id1 + "/maps/DM3.bsp"));
@@ -260,9 +261,8 @@ protected:
 
 TEST_F(PlantedProgram, EngineStartRunsTheGameFoldersEngine)
 {
-    EXPECT_GT(StartEngine(BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "", {"+startdemos"}),
-                          dialogs),
-              0);
+    EXPECT_GT(
+        StartEngine(BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "", {"+startdemos"}), dialogs), 0);
     const auto runs = EngineRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(platform::resolvePath(runs[0].argv[0]), platform::resolvePath(game + "/glvarn.exe"));

@@ -158,7 +158,9 @@ private Q_SLOTS:
         // The game folder's own engine file wins, and the window says so.
         platform::writeFile(GameFolder("glvarn.exe"), "engine");
         frmMoreOptions again(run.context, main);
-        QVERIFY(again.findChild<QLabel*>(QStringLiteral("labEngineOpenGL"))->text().contains(QStringLiteral("game folder's own")));
+        QVERIFY(again.findChild<QLabel*>(QStringLiteral("labEngineOpenGL"))
+                    ->text()
+                    .contains(QStringLiteral("game folder's own")));
         if (config.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else

@@ -41,8 +41,10 @@ pellix::BrowserState sampleState()
     state.games[0] = {games + "/quake", true, pellix::defaultCommandLines(pellix::gameTable()[0], found)};
     state.games[0].commandLines.insert(state.games[0].commandLines.begin(), "ostrand.exe pellix|");
     for (std::size_t i = 1; i < state.games.size(); ++i)
-        state.games[i] = {games + (i == 2 ? "/hexen2" : i == 3 ? "/quake2" : "/quake"), true,
-                          pellix::defaultCommandLines(pellix::gameTable()[i], found)};
+        state.games[i] = {games + (i == 2   ? "/hexen2"
+                                   : i == 3 ? "/quake2"
+                                            : "/quake"),
+                          true, pellix::defaultCommandLines(pellix::gameTable()[i], found)};
     state.settings.enableFilters = true;
     state.settings.noTooFullServers = true;
     state.masters = pellix::defaultMasters();

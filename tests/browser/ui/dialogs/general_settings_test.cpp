@@ -483,8 +483,8 @@ void GeneralSettingsTest::commandLinesOfferTheEnginesFound()
     QCOMPARE(engines->currentData().toString(), QString::fromStdString(bin + "/quakespasm"));
     QCOMPARE(program->text(), QString::fromStdString("Program: " + folder + "/ostrand.exe"));
     QTest::mouseClick(add, Qt::LeftButton);
-    QCOMPARE(listTexts(list), QStringList({QString::fromStdString(bin + "/quakespasm"), QStringLiteral("ostrand.exe pellix|"),
-                                           QStringLiteral("winquake.exe")}));
+    QCOMPARE(listTexts(list), QStringList({QString::fromStdString(bin + "/quakespasm"),
+                                           QStringLiteral("ostrand.exe pellix|"), QStringLiteral("winquake.exe")}));
     QCOMPARE(program->text(), QString::fromStdString("Program: " + bin + "/quakespasm"));
 
     // The page says which program a typed line names, by the quoting rules.
