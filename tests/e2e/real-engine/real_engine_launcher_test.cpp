@@ -3,10 +3,15 @@
 // path and finds scripts only by their exact names, so its log shows that every name the
 // launcher handed over was right.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "launcher/launching/actions.h"
 #include "launcher/launching/engine_choice.h"
 #include "launcher/launching/engine_command.h"
+#include "platform/process.h"
 #include "tests/e2e/real-engine/real_engine.h"
 #include "tests/launcher/launching/launching_fixture.h"
 
@@ -28,12 +33,23 @@ protected:
         settings.HidePlainStartNote = 1;
         StartRunLog();
     }
+    void TearDown() override
+    {
+        // The engine would run out its time; it is ended with its test.
+        if (pid > 0)
+            ::kill(pid, SIGTERM);
+        for (int i = 0; i < 200 && pid > 0 && platform::isProcessRunning(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        GameFolderTest::TearDown();
+    }
     re::Engine engine;
+    int pid = 0;
 };
 
 TEST_F(RealEngine, PlainStartRunsTheBoostScript)
 {
-    ASSERT_GT(PlainStart(context, {}), 0) << ::testing::PrintToString(dialogs.titles());
+    pid = PlainStart(context, {});
+    ASSERT_GT(pid, 0) << ::testing::PrintToString(dialogs.titles());
     const std::string log = re::waitForLog(engine, {"execing boost.cfg"});
     EXPECT_NE(log.find("execing autoexec.cfg"), std::string::npos) << log;
     EXPECT_NE(log.find("execing boost.cfg"), std::string::npos) << log;
@@ -47,7 +63,8 @@ TEST_F(RealEngine, DemoWithSpacesPlaysFromAGameFolderOfItsOwn)
 {
     Write(Id1Folder("Team Tourney FINAL.dem"), "demo");
     // The demo list and the launcher's demo word hand the name over as they found it.
-    ASSERT_GT(ViewDemoInWindow(context, "team tourney final.dem"), 0) << ::testing::PrintToString(dialogs.titles());
+    pid = ViewDemoInWindow(context, "team tourney final.dem");
+    ASSERT_GT(pid, 0) << ::testing::PrintToString(dialogs.titles());
     const std::string log = re::waitForLog(engine, {"execing playdem.cfg"});
     EXPECT_NE(log.find("-game ostrand_demplay"), std::string::npos) << log;
     EXPECT_NE(log.find("execing boost.cfg"), std::string::npos) << log;

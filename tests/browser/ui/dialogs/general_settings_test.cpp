@@ -501,7 +501,9 @@ void GeneralSettingsTest::commandLinesOfferTheEnginesFound()
     QCOMPARE(engines->count(), 1);
     QCOMPARE(engines->currentData().toString(), QStringLiteral("/opt/ez/ezquake"));
     clickButton(sheet, QDialogButtonBox::Ok);
-    QCOMPARE(state.games[0].commandLines.front(), bin + "/quakespasm");
+    // The typing replaced the added line; the rest stays.
+    QCOMPARE(state.games[0].commandLines,
+             (std::vector<std::string>{"\"" + folder + "/ostrand.exe\" pellix|", "ostrand.exe pellix|", "winquake.exe"}));
 }
 
 void GeneralSettingsTest::mastersPage()
