@@ -103,12 +103,12 @@ frmMoreOptions::frmMoreOptions(LauncherContext& context, OSTfrm& main, std::func
     heading->setGeometry(Twips(120, 3900, 2295, 300));
     openGlEngine_ = addButton("btnEngineOpenGL", QString(), Twips(120, 4260, 2295, 375));
     connect(openGlEngine_, &QPushButton::clicked, this, [this] { cycleEngine(true); });
-    FlatButton* pickOpenGl = addButton("btnPickEngineOpenGL", QStringLiteral("..."), Twips(2520, 4260, 375, 375));
-    connect(pickOpenGl, &QPushButton::clicked, this, [this] { pickEngine(true); });
+    pickOpenGl_ = addButton("btnPickEngineOpenGL", QStringLiteral("..."), Twips(2520, 4260, 375, 375));
+    connect(pickOpenGl_, &QPushButton::clicked, this, [this] { pickEngine(true); });
     softwareEngine_ = addButton("btnEngineSoftware", QString(), Twips(3000, 4260, 2295, 375));
     connect(softwareEngine_, &QPushButton::clicked, this, [this] { cycleEngine(false); });
-    FlatButton* pickSoftware = addButton("btnPickEngineSoftware", QStringLiteral("..."), Twips(5400, 4260, 375, 375));
-    connect(pickSoftware, &QPushButton::clicked, this, [this] { pickEngine(false); });
+    pickSoftware_ = addButton("btnPickEngineSoftware", QStringLiteral("..."), Twips(5400, 4260, 375, 375));
+    connect(pickSoftware_, &QPushButton::clicked, this, [this] { pickEngine(false); });
     for (QLabel** program : {&openGlProgram_, &softwareProgram_}) {
         *program = new QLabel(this);
         (*program)->setFont(look::BodyFont());
@@ -188,10 +188,15 @@ void frmMoreOptions::ButtonPermissions()
     const std::int16_t lock = context_.settings.SetupLock;
     if (lock != 0 && lock != 1)
         return;
-    for (FlatButton* button : {memory_, zone_, ipLog_}) {
+    for (FlatButton* button : {memory_, zone_, ipLog_, openGlEngine_, softwareEngine_}) {
+        if (!button)
+            continue;  // the engine rows are made after the first lock is applied
         button->setEnabled(lock == 0);
         button->setColors(look::BodyText(), lock == 0 ? look::BodyBack() : look::Locked());
     }
+    for (FlatButton* pick : {pickOpenGl_, pickSoftware_})
+        if (pick)
+            pick->setEnabled(lock == 0);
 }
 
 namespace {

@@ -57,6 +57,8 @@ private:
     FlatButton* setupLock_ = nullptr;
     FlatButton* openGlEngine_ = nullptr;
     FlatButton* softwareEngine_ = nullptr;
+    FlatButton* pickOpenGl_ = nullptr;
+    FlatButton* pickSoftware_ = nullptr;
     QLabel* openGlProgram_ = nullptr;
     QLabel* softwareProgram_ = nullptr;
     EngineChoice engines_;

@@ -32,9 +32,13 @@ protected:
         if (!engine.error.empty())
             GTEST_SKIP() << engine.error;
         WriteSettings(game, ost::EncodeSettings(DefaultSettings()));
-        ASSERT_EQ(RunLauncher(game), 0) << Read(game + "/ostrand/startup.log");  // seeds the browser's store
+        // The player's choice for both engines: with it no engine file is missing.
         platform::Registry store = platform::Registry::forCurrentUser();
-        ASSERT_EQ(store.setString("Software\\Ambrel\\Ostrand\\Engines", "OpenGL", engine.program), platform::kSuccess);
+        for (const char* value : {"OpenGL", "Software"})
+            ASSERT_EQ(store.setString("Software\\Ambrel\\Ostrand\\Engines", value, engine.program),
+                      platform::kSuccess);
+        ASSERT_EQ(RunLauncher(game), 0) << Read(game + "/ostrand/startup.log");  // seeds the browser's store
+        ASSERT_NE(Read(game + "/ostrand/startup.log").find("All required files found."), std::string::npos);
 
         peers::FakeServerConfig config;
         config.game = peers::FakeGame::Quake;

@@ -81,14 +81,15 @@ private Q_SLOTS:
         Click(&window, QStringLiteral("btnOSTSetupLock"));
         QCOMPARE(run.settings.SetupLock, 1);
         QCOMPARE(Button(&window, QStringLiteral("btnOSTSetupLock"))->text(), QStringLiteral("Setup: Locked"));
-        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG"})
+        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG", "btnEngineOpenGL", "btnEngineSoftware",
+                                 "btnPickEngineOpenGL", "btnPickEngineSoftware"})
             QVERIFY2(!Button(&window, QString::fromLatin1(name))->isEnabled(), name);
         for (const char* name : {"btnRenderer", "btnCDAudio", "btnConnectType", "btnConfigBoost"})
             QVERIFY2(!Button(&main, QString::fromLatin1(name))->isEnabled(), name);
 
         Click(&window, QStringLiteral("btnOSTSetupLock"));
         QCOMPARE(run.settings.SetupLock, 0);
-        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG"})
+        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG", "btnEngineOpenGL", "btnPickEngineSoftware"})
             QVERIFY2(Button(&window, QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(Button(&main, QStringLiteral("btnRenderer"))->isEnabled());
         // The software renderer still holds screen, colour depth and gamma.
