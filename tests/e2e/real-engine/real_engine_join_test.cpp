@@ -35,8 +35,7 @@ protected:
         // The player's choice for both engines: with it no engine file is missing.
         platform::Registry store = platform::Registry::forCurrentUser();
         for (const char* value : {"OpenGL", "Software"})
-            ASSERT_EQ(store.setString("Software\\Ambrel\\Ostrand\\Engines", value, engine.program),
-                      platform::kSuccess);
+            ASSERT_EQ(store.setString("Software\\Ambrel\\Ostrand\\Engines", value, engine.program), platform::kSuccess);
         ASSERT_EQ(RunLauncher(game), 0) << Read(game + "/ostrand/startup.log");  // seeds the browser's store
         ASSERT_NE(Read(game + "/ostrand/startup.log").find("All required files found."), std::string::npos);
 

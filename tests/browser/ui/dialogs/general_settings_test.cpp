@@ -502,8 +502,8 @@ void GeneralSettingsTest::commandLinesOfferTheEnginesFound()
     QCOMPARE(engines->currentData().toString(), QStringLiteral("/opt/ez/ezquake"));
     clickButton(sheet, QDialogButtonBox::Ok);
     // The typing replaced the added line; the rest stays.
-    QCOMPARE(state.games[0].commandLines,
-             (std::vector<std::string>{"\"" + folder + "/ostrand.exe\" pellix|", "ostrand.exe pellix|", "winquake.exe"}));
+    QCOMPARE(state.games[0].commandLines, (std::vector<std::string>{"\"" + folder + "/ostrand.exe\" pellix|",
+                                                                    "ostrand.exe pellix|", "winquake.exe"}));
 }
 
 void GeneralSettingsTest::mastersPage()
