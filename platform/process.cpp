@@ -167,30 +167,7 @@ bool isZombie(int pid)
 std::vector<std::string> splitCommandLine(std::string_view commandLine)
 {
     std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start < commandLine.size() && isBlank(commandLine[start]))
-        ++start;
-    if (start == commandLine.size())
-        return args;
-
-    if (commandLine[start] != '"') {
-        // An unquoted program path may contain blanks: try each longer prefix that ends
-        // before a blank (or at the end) until one names an existing file.
-        const std::size_t quote = commandLine.find('"', start);
-        const std::size_t limit = quote == std::string_view::npos ? commandLine.size() : quote;
-        for (std::size_t end = start + 1; end <= limit; ++end) {
-            const bool atEnd = end == commandLine.size();
-            if (!(atEnd || (end < limit && isBlank(commandLine[end]))) || isBlank(commandLine[end - 1]))
-                continue;
-            const std::string_view prefix = commandLine.substr(start, end - start);
-            if (isRegularFile(prefix)) {
-                args.emplace_back(prefix);
-                splitClassic(commandLine, end, args);
-                return args;
-            }
-        }
-    }
-    splitClassic(commandLine, start, args);
+    splitClassic(commandLine, 0, args);
     return args;
 }
 
@@ -275,17 +252,6 @@ StartResult startProcess(const std::vector<std::string>& argv, const ProcessOpti
         result.error = ECHILD;
     }
     return result;
-}
-
-StartResult startCommandLine(std::string_view commandLine, const ProcessOptions& options)
-{
-    const std::vector<std::string> argv = splitCommandLine(commandLine);
-    if (argv.empty()) {
-        StartResult result;
-        result.error = ENOENT;
-        return result;
-    }
-    return startProcess(argv, options);
 }
 
 bool isProcessRunning(int pid)

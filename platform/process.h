@@ -1,7 +1,7 @@
 #pragma once
-// Starting and watching programs. No shell is ever involved: a command-line text is
-// split into an argument vector by the classic desktop quoting rules, and the
-// working folder is set explicitly.
+// Starting and watching programs. No shell is ever involved: a program is started from
+// its path and a list of arguments, and the working folder is set explicitly. Nothing
+// here joins arguments into one text or guesses a program from one.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +22,12 @@ struct StartResult {
     bool ok() const { return pid > 0; }
 };
 
-// Splits a command-line text: quotes group, backslashes before quotes follow the
-// classic rules. An unquoted first token is matched against the file system by trying
-// successively longer space-joined prefixes ("/games/my quake/ostrand.exe pellix|")
-// until one names an existing file; when none does, the first word stands.
+// Splits a command-line text the player stored, once, by the classic quoting rules:
+// blanks separate words outside double quotes, a double quote starts or ends quoting,
+// 2n backslashes before a quote give n backslashes and the quote acts, 2n+1 give n
+// backslashes and a literal quote; other backslashes are literal. The file system is
+// never consulted: "/x/my game/engine" is the three words "/x/my", "game/engine" and
+// nothing else; a path with blanks must be quoted.
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
 // argv[0] with a separator is a path, resolved case-insensitively (a relative one against
@@ -33,7 +35,6 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // up along PATH only, never in the working folder. The child gets default signal
 // handling and no descriptor but 0, 1 and 2. An exec failure comes back as its errno.
 StartResult startProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
-StartResult startCommandLine(std::string_view commandLine, const ProcessOptions& options = {});
 
 // True while the process exists and has not ended (children are reaped when seen
 // ended and their exit codes kept; other processes are asked with kill(pid, 0), and a

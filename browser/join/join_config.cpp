@@ -49,8 +49,11 @@ void appendProfile(std::string& out, const JoinScriptInput& in)
     const GameInfo& game = *in.game;
     const PlayerProfile& p = *in.profile;
     out += "\n//*** Player Profile data follows: ***\n";
-    if (!p.cfg.empty())
-        out += "exec " + p.cfg + "\n\n";
+    if (!p.cfg.empty()) {
+        // A name with blanks is one argument only in quotes.
+        const bool blanks = p.cfg.find_first_of(" \t") != std::string::npos;
+        out += "exec " + (blanks ? "\"" + p.cfg + "\"" : p.cfg) + "\n\n";
+    }
     out += "name \"" + p.name + "\"\n";
     if (game.writesColor)
         out += format("color %d %d\n", int(p.top), int(p.bottom));
@@ -108,6 +111,16 @@ std::string JoinScriptText(const JoinScriptInput& in)
     if (!in.prefs.postCommands.empty())
         out += "\n//*** Custom Server Post-Connect Commands follow: ***\n" + in.prefs.postCommands + "\n\n";
     return out;
+}
+
+bool IsConsoleSafeName(std::string_view name)
+{
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ';' || c == '"')
+            return false;
+    }
+    return true;
 }
 
 }  // namespace pellix

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "browser/model/game_table.h"
 #include "browser/model/player_profiles.h"
@@ -24,6 +25,14 @@ struct JoinScriptInput {
 
 // The script's text, lines ending in LF.
 std::string JoinScriptText(const JoinScriptInput& input);
+
+// True when name can stand as the argument of a console command: nothing in it ends the
+// command (line breaks, other control characters) or starts another (";", '"').
+bool IsConsoleSafeName(std::string_view name);
+inline constexpr const char* kUnsafeProfileScript =
+    "The player profile's script \"%s\" cannot be executed by the game: its name holds a quote, a semicolon or "
+    "a control character, which the game's console would take as part of a command.\n\nRename the script in "
+    "the Player Profiles and join again.";
 // Whether the text carries a server password (player or spectator).
 bool JoinScriptHasPassword(const JoinScriptInput& input);
 

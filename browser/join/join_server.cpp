@@ -87,6 +87,10 @@ bool WriteJoinConfig(const JoinContext& ctx, const CQServer& server, bool observ
     input.prefs = prefsOf(ctx, server);
     if (ctx.usePlayerProfiles)
         input.profile = DefaultProfile(ctx.registry, *game);
+    if (input.profile && !IsConsoleSafeName(input.profile->cfg)) {
+        ctx.sink.warning(kPellixCaption, formatText(kUnsafeProfileScript, input.profile->cfg, "", ""));
+        return false;
+    }
 
     const std::string path = JoinPath(JoinPath(settings->gameFolder, game->dataFolder), kJoinScriptName);
     const std::string text = JoinScriptText(input);
@@ -111,18 +115,38 @@ std::string BuildGameCommandLine(const JoinContext& ctx, const CQServer& server,
     return BuildGameCommandLine(*settings, prefsOf(ctx, server), index);
 }
 
-bool LaunchGame(JoinSink& sink, const std::string& commandLine, const std::string& workingFolder)
+GameCommand BuildJoinCommand(const JoinContext& ctx, const CQServer& server, int index)
+{
+    const GameInfo* game = gameByKind(server.kind);
+    const GameSettings* settings = game ? settingsOf(ctx, *game) : nullptr;
+    if (!settings)
+        return {};
+    // The script as the data folder spells it: a case-sensitive engine finds only that.
+    const std::string script =
+        platform::resolvePath(JoinPath(JoinPath(settings->gameFolder, game->dataFolder), kJoinScriptName));
+    const std::size_t slash = script.rfind(platform::kSeparator);
+    const std::string name =
+        platform::isRegularFile(script) && slash != std::string::npos ? script.substr(slash + 1) : kJoinScriptName;
+    return BuildGameCommand(*settings, prefsOf(ctx, server), index, name);
+}
+
+bool LaunchGame(JoinSink& sink, const GameCommand& command, const std::string& workingFolder)
 {
     if (platform::topLevelWindowExists(kLaunchingWindowTitle)) {
         sink.warning(kLaunchErrorCaption, kAlreadyStarted);
         return false;
     }
-    platform::ProcessOptions options;
-    options.workingFolder = workingFolder;
-    options.detached = true;  // the browser neither waits for the game nor keeps it
-    if (platform::startCommandLine(commandLine, options).ok())
-        return true;
-    sink.warning(kLaunchErrorCaption, "Could not launch Quake with the following command line:\n\n" + commandLine);
+    if (!command.argv.empty()) {
+        platform::ProcessOptions options;
+        options.workingFolder = workingFolder;
+        options.detached = true;  // the browser neither waits for the game nor keeps it
+        if (platform::startProcess(command.argv, options).ok())
+            return true;
+    }
+    std::string text = "Could not launch Quake with the following command line:\n\n" + command.shown;
+    if (!command.problem.empty())
+        text += "\n\n" + command.problem;
+    sink.warning(kLaunchErrorCaption, text);
     return false;
 }
 
@@ -132,13 +156,13 @@ bool JoinServer(const JoinContext& ctx, const CQServer& server, bool observe, in
         return false;
     if (ctx.cancelRequested() || !WriteJoinConfig(ctx, server, observe))
         return false;
-    const std::string commandLine = BuildGameCommandLine(ctx, server, index);
+    const GameCommand command = BuildJoinCommand(ctx, server, index);
     if (ctx.cancelRequested())
         return false;
     const GameInfo* game = gameByKind(server.kind);
     // The game starts in its own folder, where its relative paths (and the launcher's
     // "ostrand.exe pellix|") point.
-    return LaunchGame(ctx.sink, commandLine, ctx.games[std::size_t(game->kind)].gameFolder);
+    return LaunchGame(ctx.sink, command, ctx.games[std::size_t(game->kind)].gameFolder);
 }
 
 }  // namespace pellix

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "browser/join/game_command_line.h"
 #include "browser/join/join_sink.h"
 #include "browser/model/game_table.h"
 
@@ -41,9 +42,13 @@ int NeedpassOf(const CQServer& server);
 bool CheckPrivatePassword(const JoinContext& ctx, const CQServer& server, bool observe);
 bool WriteJoinConfig(const JoinContext& ctx, const CQServer& server, bool observe);
 std::string BuildGameCommandLine(const JoinContext& ctx, const CQServer& server, int index);
-// Starts the command line without a shell in workingFolder; refuses while the game's
-// "Launching Quake" window exists.
-bool LaunchGame(JoinSink& sink, const std::string& commandLine, const std::string& workingFolder);
+// The command a join starts (see BuildGameCommand), with the join script under the name
+// it has on disk in the game's data folder.
+GameCommand BuildJoinCommand(const JoinContext& ctx, const CQServer& server, int index);
+// Starts the command's program with its arguments, without a shell, in workingFolder;
+// refuses while the game's "Launching Quake" window exists, and reports a command that
+// names no program.
+bool LaunchGame(JoinSink& sink, const GameCommand& command, const std::string& workingFolder);
 // The whole join; false when any step stops it.
 bool JoinServer(const JoinContext& ctx, const CQServer& server, bool observe, int index);
 

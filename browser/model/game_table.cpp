@@ -4,6 +4,8 @@
 
 #include "browser/model/game_kind.h"
 #include "platform/ascii.h"
+#include "platform/command_text.h"
+#include "platform/engine_programs.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 
@@ -12,14 +14,14 @@ namespace pellix {
 const std::array<GameInfo, 4>& gameTable()
 {
     static const std::array<GameInfo, 4> table = {{
-        {"Quake", "Quake", "id1", "q95.bat", "C:\\Quake", kQuake, 26000, 1, true, false, false, false, false, false,
-         false, "", ""},
-        {"QuakeWorld", "Quake", "id1", "qwcl.exe", "C:\\Quake", kQuakeWorld, 27500, 2, true, true, true, true, true,
-         false, true, "noaim\n0\nnoskins\n0\nrate\n2500\nteam\ncool\npushlatency\n-50\n", "base"},
-        {"Hexen II", "Hexen II", "data1", "h2.exe", "C:\\HexenII", kHexen2, 26900, 4, true, false, false, false, false,
-         false, false, "", ""},
-        {"Quake II", "Quake II", "baseq2", "quake2.exe", "C:\\Quake2", kQuake2, 27910, 8, false, true, false, false,
-         true, true, true, "hand\n0\n", "male/grunt"},
+        {"Quake", "Quake", "id1", "q95.bat", "/usr/share/games/quake", kQuake, 26000, 1, true, false, false, false,
+         false, false, false, "", ""},
+        {"QuakeWorld", "Quake", "id1", "qwcl.exe", "/usr/share/games/quake", kQuakeWorld, 27500, 2, true, true, true,
+         true, true, false, true, "noaim\n0\nnoskins\n0\nrate\n2500\nteam\ncool\npushlatency\n-50\n", "base"},
+        {"Hexen II", "Hexen II", "data1", "h2.exe", "/usr/share/games/hexen2", kHexen2, 26900, 4, true, false, false,
+         false, false, false, false, "", ""},
+        {"Quake II", "Quake II", "baseq2", "quake2.exe", "/usr/share/games/quake2", kQuake2, 27910, 8, false, true,
+         false, false, true, true, true, "hand\n0\n", "male/grunt"},
     }};
     return table;
 }
@@ -38,7 +40,23 @@ namespace {
 std::string commandLinesKey(const GameInfo& game) { return gameKeyPath(game) + "\\Command Lines"; }
 }  // namespace
 
+std::vector<std::string> defaultCommandLines(const GameInfo& game, const std::vector<platform::FoundEngine>& found)
+{
+    std::vector<std::string> lines;
+    for (const platform::FoundEngine& engine : found)
+        if (engine.games & game.kindBit)
+            lines.push_back(platform::quoteCommandWord(engine.path));
+    lines.push_back(game.defaultCommandLine);
+    return lines;
+}
+
 GameSettings loadGameSettings(const platform::RegistryTree& tree, const GameInfo& game)
+{
+    return loadGameSettings(tree, game, platform::detectInstalledEngines());
+}
+
+GameSettings loadGameSettings(const platform::RegistryTree& tree, const GameInfo& game,
+                              const std::vector<platform::FoundEngine>& found)
 {
     GameSettings settings;
     if (auto folder = tree.getString(gameKeyPath(game), "Directory")) {
@@ -52,7 +70,7 @@ GameSettings loadGameSettings(const platform::RegistryTree& tree, const GameInfo
         if (auto line = tree.getString(key, name))
             settings.commandLines.push_back(*line);
     if (settings.commandLines.empty())
-        settings.commandLines.push_back(game.defaultCommandLine);
+        settings.commandLines = defaultCommandLines(game, found);
     return settings;
 }
 

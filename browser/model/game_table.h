@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine_programs.h"
+
 namespace platform {
 class RegistryTree;
 }
@@ -46,9 +48,15 @@ struct GameSettings {
 inline constexpr const char* kPellixKey = "SOFTWARE\\Ambrel\\Pellix";
 
 std::string gameKeyPath(const GameInfo& game);
+// The command lines a game starts with when none is stored: the found engines that can
+// join it (their paths, quoted when they hold blanks), then the table's default line.
+std::vector<std::string> defaultCommandLines(const GameInfo& game, const std::vector<platform::FoundEngine>& found);
 // Loads "Directory" (the default folder when missing) and every string value of
-// "Command Lines" in enumeration order (the default command line when there is none).
+// "Command Lines" in enumeration order (the default command lines, with the engines
+// found on PATH and in /usr/games, when there is none).
 GameSettings loadGameSettings(const platform::RegistryTree& tree, const GameInfo& game);
+GameSettings loadGameSettings(const platform::RegistryTree& tree, const GameInfo& game,
+                              const std::vector<platform::FoundEngine>& found);
 // Writes "Directory" and "L0", "L1", ... in order, and deletes every other value of
 // "Command Lines".
 void saveGameSettings(platform::RegistryTree& tree, const GameInfo& game, const GameSettings& settings);

@@ -8,6 +8,8 @@
 #include "launcher/core/text.h"
 #include "platform/fs.h"
 
+#include <algorithm>
+
 namespace ost {
 
 CommandText SplitCommandText(std::string_view argumentText)
@@ -18,6 +20,36 @@ CommandText SplitCommandText(std::string_view argumentText)
     if (bar != std::string::npos) {
         command.word = TrimSpaces(std::string_view(command.text).substr(0, bar));
         command.argument = TrimSpaces(std::string_view(command.text).substr(bar + 1));
+    }
+    std::size_t at = 0;
+    while (at < command.argument.size()) {
+        const std::size_t end = std::min(command.argument.find(' ', at), command.argument.size());
+        if (end > at)
+            command.argumentWords.push_back(command.argument.substr(at, end - at));
+        at = end + 1;
+    }
+    return command;
+}
+
+CommandText SplitCommandArguments(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const std::string& argument : arguments)
+        text += (text.empty() ? "" : " ") + argument;
+    CommandText command = SplitCommandText(text);
+    command.argumentWords.clear();
+    bool afterBar = false;
+    for (const std::string& argument : arguments) {
+        if (afterBar) {
+            command.argumentWords.push_back(LowerText(argument));
+            continue;
+        }
+        const std::size_t bar = argument.find('|');
+        if (bar == std::string::npos)
+            continue;
+        afterBar = true;
+        const CommandText rest = SplitCommandText("|" + argument.substr(bar + 1));
+        command.argumentWords = rest.argumentWords;
     }
     return command;
 }
@@ -30,7 +62,7 @@ void FinishAndExit(LauncherContext& context)
     state.finishing = true;
     SaveSettings(context.settings);
     if (state.launchPending && context.hooks.startEngine)
-        context.hooks.startEngine(state.pendingCommandLine);
+        context.hooks.startEngine(state.pendingCommand);
     TerminateApplication(context.dialogs);
 }
 

@@ -10,6 +10,7 @@
 #include "launcher/core/runlog.h"
 #include "launcher/core/settings.h"
 #include "launcher/core/text.h"
+#include "platform/engine_programs.h"
 #include "platform/fs.h"
 #include "platform/instance.h"
 
@@ -45,28 +46,42 @@ void LogDependencies()
     }
 }
 
-void CheckRequiredFiles(Dialogs& dialogs)
+// An engine file of the game folder, or the program the player chose to stand for it.
+bool CheckEngineFile(const std::string& file, const StartupHooks& hooks)
+{
+    const std::string path = GameFolder(file);
+    if (platform::isRegularFile(path) || !hooks.engineStandIn)
+        return CheckRequiredFile(path);
+    const std::string standIn = hooks.engineStandIn(file);
+    if (standIn.empty())
+        return CheckRequiredFile(path);
+    const bool usable = platform::isExecutableFile(standIn);
+    WriteLog("Required file " + QuoteText(path) + " not found; the engine " + QuoteText(standIn) +
+             (usable ? " stands for it." : " chosen for it is not an executable file."));
+    return usable;
+}
+
+void CheckRequiredFiles(Dialogs& dialogs, const StartupHooks& hooks)
 {
     WriteLog("Checking Files ...");
     // The image library is FreeImage as this build loads it.
     std::string imageLibrary = FreeImageLibraryPath();
     if (imageLibrary.empty())
         imageLibrary = LauncherFolder("ostlib.dll");
+    int found = 0;
+    for (const char* engine : {"glvarn.exe", "wqvarn.exe", "glquake.exe", "winquake.exe"})
+        if (CheckEngineFile(engine, hooks))
+            ++found;
     const std::string required[] = {
-        GameFolder("glvarn.exe"),
-        GameFolder("wqvarn.exe"),
-        GameFolder("glquake.exe"),
-        GameFolder("winquake.exe"),
         imageLibrary,
         LauncherFolder("ostdata.bin"),
         LauncherFolder("dzip.exe"),
         StampsFolder("ostrand.stmpak"),
     };
-    int found = 0;
     for (const auto& path : required)
         if (CheckRequiredFile(path))
             ++found;
-    if (found == static_cast<int>(std::size(required))) {
+    if (found == static_cast<int>(std::size(required)) + 4) {
         WriteLog("All required files found.");
         return;
     }
@@ -116,9 +131,9 @@ bool JoinRequestedAt(const LauncherContext& context, int connectType)
 void CarryOutJoinRequest(LauncherContext& context)
 {
     StartupState& state = context.state;
-    const auto& build = context.hooks.buildJoinCommandLine;
-    // The built line already ends in spaces; the browser's arguments follow directly.
-    state.pendingCommandLine = (build ? build() : std::string()) + state.command.argument;
+    const auto& build = context.hooks.buildJoinCommand;
+    // The browser's arguments follow every argument of the launcher's own.
+    state.pendingCommand = build ? build(state.command.argumentWords) : ProgramCommand{};
     state.launchPending = true;
     FinishAndExit(context);
 }
@@ -164,6 +179,9 @@ void OfferOpenGl32Rename(Dialogs& dialogs, const SystemFacts& system)
     }
 }
 
+int RunLauncherWith(LauncherContext& context, const std::string& programPath, const std::string& argumentText,
+                    const CommandText& command);
+
 }  // namespace
 
 int RunLauncher(LauncherContext& context, const std::string& argumentText)
@@ -172,6 +190,22 @@ int RunLauncher(LauncherContext& context, const std::string& argumentText)
 }
 
 int RunLauncherAs(LauncherContext& context, const std::string& programPath, const std::string& argumentText)
+{
+    return RunLauncherWith(context, programPath, argumentText, SplitCommandText(argumentText));
+}
+
+int RunLauncherAs(LauncherContext& context, const std::string& programPath, const std::vector<std::string>& arguments)
+{
+    std::string argumentText;
+    for (const std::string& argument : arguments)
+        argumentText += (argumentText.empty() ? "" : " ") + argument;
+    return RunLauncherWith(context, programPath, argumentText, SplitCommandArguments(arguments));
+}
+
+namespace {
+
+int RunLauncherWith(LauncherContext& context, const std::string& programPath, const std::string& argumentText,
+                    const CommandText& command)
 {
     // 1. One launcher per user: a second one ends before it touches anything.
     platform::SingleInstance instance("ostrand");
@@ -190,9 +224,9 @@ int RunLauncherAs(LauncherContext& context, const std::string& programPath, cons
     state.picturePackPath = LauncherFolder("ostdata.bin");
     SetProgramInvocation(programPath, argumentText);  // 7
     RegisterProject(dialogs, GameFolder(""), LauncherFolder(""), true, "SV");
-    LogDependencies();            // 8
-    CheckRequiredFiles(dialogs);  // 9
-    DetectMapPack(state);         // 10
+    LogDependencies();                   // 8
+    CheckRequiredFiles(dialogs, hooks);  // 9
+    DetectMapPack(state);                // 10
 
     if (!SettingsFileExists() && !ShowFirstUseNotices(dialogs, state)) {  // 11
         TerminateApplication(dialogs);  // no settings file: the notices come again next time
@@ -205,7 +239,7 @@ int RunLauncherAs(LauncherContext& context, const std::string& programPath, cons
     Run(hooks.generateLists);  // 14
 
     WriteLog("Checking command line");  // 15
-    state.command = SplitCommandText(argumentText);
+    state.command = command;
     if (state.command.word == "demo") {
         RunDemoCommand(context);
         return 0;
@@ -243,5 +277,7 @@ int RunLauncherAs(LauncherContext& context, const std::string& programPath, cons
     FinishAndExit(context);
     return 0;
 }
+
+}  // namespace
 
 }  // namespace ost

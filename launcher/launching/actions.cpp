@@ -54,16 +54,15 @@ int StartSinglePlayer(LauncherContext& context, const std::string& picture, cons
     if (confirmed.button != MessageButton::Yes)
         return 0;
 
-    const std::string line =
-        BuildEngineCommandLine(context, LaunchKind::SinglePlayer, entry.gameFolder, s.SinglePlayerSkill, entry.map, "");
+    const ProgramCommand command =
+        BuildEngineCommand(context, LaunchKind::SinglePlayer, entry.gameFolder, s.SinglePlayerSkill, entry.map, "");
     Watch(watch);
-    return StartEngine(line, dialogs);
+    return StartEngine(command, dialogs);
 }
 
 int ViewDemoInWindow(LauncherContext& context, std::string_view demo)
 {
-    const std::string line = BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", demo) + " ";
-    return StartEngine(line, context.dialogs);
+    return StartEngine(BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", demo), context.dialogs);
 }
 
 int PlainStart(LauncherContext& context, const WatchStart& watch)
@@ -80,8 +79,7 @@ int PlainStart(LauncherContext& context, const WatchStart& watch)
             s.HidePlainStartNote = 1;
     }
     Watch(watch);
-    const std::string line = BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
-    return StartEngine(line + " +startdemos", dialogs);
+    return StartEngine(BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "", {"+startdemos"}), dialogs);
 }
 
 }  // namespace ost

@@ -4,6 +4,7 @@
 #include "launcher/core/dialogs.h"
 #include "launcher/core/folders.h"
 #include "launcher/core/paths.h"
+#include "launcher/core/program_command.h"
 #include "launcher/core/runlog.h"
 #include "launcher/core/startup.h"
 #include "launcher/core/text.h"
@@ -31,11 +32,15 @@ void SeedBrowserRegistry()
 
 void StartServerBrowser(LauncherContext& context)
 {
-    const std::string command = GameFolder("pellix.exe") + " " + QuoteText(GameFolder("tarnhollow.plx"));
-    WriteLog(command);
+    // The browser's path and its document's, each one argument: a folder name with
+    // blanks never splits into another program.
+    ProgramCommand command;
+    command.program = GameFolder("pellix.exe");
+    command.add(GameFolder("tarnhollow.plx"));
+    WriteLog(command.text());
     platform::ProcessOptions options;
     options.workingFolder = platform::currentDirectory();
-    if (!platform::startCommandLine(command, options).ok())
+    if (!platform::startProcess(command.argv(), options).ok())
         context.dialogs.messageBox(
             "Error starting up the server browser!  Check and ensure that pellix.exe is located in "
             "your Quake folder.",

@@ -16,7 +16,7 @@ namespace {
 void FinishWithPlayback(LauncherContext& context, const std::string& playName)
 {
     StartupState& state = context.state;
-    state.pendingCommandLine = BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", playName);
+    state.pendingCommand = BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", playName);
     WriteMapAndDemoLists();  // a demo that just arrived in id1 is listed too
     state.launchPending = true;
     FinishAndExit(context);

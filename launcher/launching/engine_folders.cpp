@@ -24,9 +24,9 @@ double ConfigTime(const std::string& folder)
 
 }  // namespace
 
-void PrepareSinglePlayerFolder(std::string_view gameFolder)
+void PrepareSinglePlayerFolder(std::string_view gameFolder, std::string_view ownFolder)
 {
-    const std::array<std::string, 3> folders = {LauncherFolder("sp"), GameFolder("halvorn"), GameFolder("vessmoor")};
+    const std::array<std::string, 3> folders = {GameFolder(ownFolder), GameFolder("halvorn"), GameFolder("vessmoor")};
     std::size_t newest = 0;
     double newestTime = ConfigTime(folders[0]);
     bool anyTime = std::llround(newestTime) != 0;
@@ -40,15 +40,18 @@ void PrepareSinglePlayerFolder(std::string_view gameFolder)
         }
     }
     const std::string target = GameFolder(gameFolder);
+    if (gameFolder == ownFolder)
+        MakeDirIfDoesNotExistReturnErrorCodeAbs(target);  // the engine saves its configuration there
     if (!anyTime || target == folders[newest])
         return;
     CopyFilesBetweenFolders(folders[newest], target, kConfigurationFiles);
     CopyFileReturnErrorCodeOnFailure(Id1Folder("spboost.cfg"), PathWithSlash(target) + "boost.cfg");
 }
 
-void PrepareDemoPlayFolder()
+void PrepareDemoPlayFolder(std::string_view folder)
 {
-    CopyFilesBetweenFolders(Id1Folder(""), GameFolder("ostrand/demplay"), kConfigurationFiles);
+    MakeDirIfDoesNotExistReturnErrorCodeAbs(GameFolder(folder));
+    CopyFilesBetweenFolders(Id1Folder(""), GameFolder(folder), kConfigurationFiles);
 }
 
 std::string PlaybackScript(std::string_view demo, bool softwareRenderer)
@@ -96,9 +99,9 @@ std::string PlaybackScript(std::string_view demo, bool softwareRenderer)
     return text;
 }
 
-void WritePlaybackScript(std::string_view demo, bool softwareRenderer)
+void WritePlaybackScript(std::string_view demo, bool softwareRenderer, std::string_view folder)
 {
-    StringToFile(PlaybackScript(demo, softwareRenderer), DemoPlayFolder("playdem.cfg"));
+    StringToFile(PlaybackScript(demo, softwareRenderer), PathWithSlash(GameFolder(folder)) + "playdem.cfg");
 }
 
 bool IsConsoleSafeName(std::string_view name)

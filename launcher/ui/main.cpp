@@ -15,6 +15,7 @@
 #include "launcher/ui/window_drag.h"
 #include "launcher/ui/window_openers.h"
 #include "launcher/ui/worker_bee.h"
+#include "platform/fs.h"
 
 #include <QApplication>
 
@@ -22,17 +23,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     // The arguments belong to the launcher and the engine; Qt sees none of them, so
     // that engine options such as "-geometry" or "-style" are not taken as its own.
-    std::string argumentText;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            argumentText += ' ';
-        argumentText += argv[i];
-    }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
 
     // The run log signs the loaded libraries (megabytes); that work runs beside the
     // toolkit's set-up and the first start-up steps.
@@ -79,5 +76,5 @@ int main(int argc, char** argv)
         ost::FinishAndExit(run.context);
         return exitCode;
     };
-    return ost::RunLauncher(run.context, argumentText);
+    return ost::RunLauncherAs(run.context, platform::executablePath(), arguments);
 }

@@ -15,7 +15,13 @@
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/ost_frm.h"
 
+#include <QFileDialog>
 #include <QLabel>
+
+#include <algorithm>
+
+#include "platform/engine_programs.h"
+#include "platform/fs.h"
 
 namespace ost {
 
@@ -88,6 +94,33 @@ frmMoreOptions::frmMoreOptions(LauncherContext& context, OSTfrm& main, std::func
     FlatButton* close = addButton("btnClose1", QStringLiteral("Close"), Twips(3480, 3360, 2295, 375));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The engines: a click moves to the next engine found ("game folder" first, where the
+    // engine files of the game folder are used); "..." picks any program.
+    engines_ = LoadEngineChoice();
+    candidates_ = EngineCandidates(engines_);
+    auto* heading = new QLabel(QStringLiteral("Engines"), this);
+    heading->setObjectName(QStringLiteral("labEngines"));
+    heading->setGeometry(Twips(120, 3900, 2295, 300));
+    openGlEngine_ = addButton("btnEngineOpenGL", QString(), Twips(120, 4260, 2295, 375));
+    connect(openGlEngine_, &QPushButton::clicked, this, [this] { cycleEngine(true); });
+    pickOpenGl_ = addButton("btnPickEngineOpenGL", QStringLiteral("..."), Twips(2520, 4260, 375, 375));
+    connect(pickOpenGl_, &QPushButton::clicked, this, [this] { pickEngine(true); });
+    softwareEngine_ = addButton("btnEngineSoftware", QString(), Twips(3000, 4260, 2295, 375));
+    connect(softwareEngine_, &QPushButton::clicked, this, [this] { cycleEngine(false); });
+    pickSoftware_ = addButton("btnPickEngineSoftware", QStringLiteral("..."), Twips(5400, 4260, 375, 375));
+    connect(pickSoftware_, &QPushButton::clicked, this, [this] { pickEngine(false); });
+    for (QLabel** program : {&openGlProgram_, &softwareProgram_}) {
+        *program = new QLabel(this);
+        (*program)->setFont(look::BodyFont());
+        (*program)->setWordWrap(true);
+        (*program)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    openGlProgram_->setObjectName(QStringLiteral("labEngineOpenGL"));
+    openGlProgram_->setGeometry(Twips(120, 4740, kWidthTwips - 240, 540));
+    softwareProgram_->setObjectName(QStringLiteral("labEngineSoftware"));
+    softwareProgram_->setGeometry(Twips(120, 5300, kWidthTwips - 240, 540));
+    showEngines();
+
     for (int option : {11, 12, 7})
         RefreshMoreOption(option);
     s.ConfigReadOnly = IsReadOnly(Id1Folder("config.cfg")) ? 1 : 0;
@@ -155,10 +188,98 @@ void frmMoreOptions::ButtonPermissions()
     const std::int16_t lock = context_.settings.SetupLock;
     if (lock != 0 && lock != 1)
         return;
-    for (FlatButton* button : {memory_, zone_, ipLog_}) {
+    for (FlatButton* button : {memory_, zone_, ipLog_, openGlEngine_, softwareEngine_}) {
+        if (!button)
+            continue;  // the engine rows are made after the first lock is applied
         button->setEnabled(lock == 0);
         button->setColors(look::BodyText(), lock == 0 ? look::BodyBack() : look::Locked());
     }
+    for (FlatButton* pick : {pickOpenGl_, pickSoftware_})
+        if (pick)
+            pick->setEnabled(lock == 0);
+}
+
+namespace {
+
+// What starts for an engine file of the game folder: the file itself when it is there,
+// else the chosen program; with neither, what is missing.
+QString EngineText(const char* role, const std::string& file, const std::string& chosen)
+{
+    const std::string inGameFolder = GameFolder(file);
+    std::string text;
+    if (platform::isRegularFile(inGameFolder))
+        text = std::string(role) + " starts " + platform::resolvePath(inGameFolder) + " (the game folder's own)";
+    else if (!chosen.empty())
+        text = std::string(role) + " starts " + chosen + " (" +
+               platform::familyName(platform::familyOfProgram(chosen)) + " options)" +
+               (platform::isExecutableFile(chosen) ? "" : " - not an executable file!");
+    else
+        text = std::string(role) + ": " + file + " is missing and no engine is chosen";
+    return ToDisplayText(text);
+}
+
+QString EngineCaption(const char* role, const std::string& chosen)
+{
+    if (chosen.empty())
+        return ToDisplayText(std::string(role) + ": game folder");
+    const std::size_t slash = chosen.rfind('/');
+    return ToDisplayText(std::string(role) + ": " + (slash == std::string::npos ? chosen : chosen.substr(slash + 1)));
+}
+
+}  // namespace
+
+void frmMoreOptions::showEngines()
+{
+    openGlEngine_->setText(EngineCaption("OpenGL", engines_.openGl));
+    softwareEngine_->setText(EngineCaption("Software", engines_.software));
+    openGlProgram_->setText(EngineText("OpenGL", "glvarn.exe", engines_.openGl));
+    softwareProgram_->setText(EngineText("Software", "wqvarn.exe", engines_.software));
+}
+
+void frmMoreOptions::SetEngineCandidates(std::vector<std::string> candidates)
+{
+    candidates_ = std::move(candidates);
+    showEngines();
+}
+
+void frmMoreOptions::cycleEngine(bool openGl)
+{
+    std::string& chosen = openGl ? engines_.openGl : engines_.software;
+    // The cycle: the game folder's files (no choice), then each engine in turn.
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < candidates_.size(); ++i)
+        if (candidates_[i] == chosen)
+            next = i + 1;
+    chosen = next < candidates_.size() ? candidates_[next] : std::string();
+    SaveEngineChoice(engines_);
+    WriteLog(std::string(openGl ? "OpenGL" : "Software") +
+             " engine chosen: " + (chosen.empty() ? "game folder" : chosen));
+    showEngines();
+}
+
+void frmMoreOptions::ChooseEngine(bool openGl, const std::string& program)
+{
+    if (!platform::isExecutableFile(program)) {
+        context_.dialogs.messageBox("The file " + program + " is not a program you may start.", "Engine Not Chosen",
+                                    MessageKind::OkCancel);
+        return;
+    }
+    (openGl ? engines_.openGl : engines_.software) = program;
+    if (std::find(candidates_.begin(), candidates_.end(), program) == candidates_.end())
+        candidates_.insert(candidates_.begin(), program);
+    SaveEngineChoice(engines_);
+    WriteLog(std::string(openGl ? "OpenGL" : "Software") + " engine chosen: " + program);
+    showEngines();
+}
+
+void frmMoreOptions::pickEngine(bool openGl)
+{
+    const QString start = QStringLiteral("/usr/games");
+    const QString file = QFileDialog::getOpenFileName(
+        this, openGl ? QStringLiteral("Choose the OpenGL engine") : QStringLiteral("Choose the software engine"),
+        start);
+    if (!file.isEmpty())
+        ChooseEngine(openGl, file.toStdString());
 }
 
 void frmMoreOptions::openConfig()

@@ -5,6 +5,12 @@
 #include "launcher/ui/borderless_window.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/launching/engine_choice.h"
+
+class QLabel;
 
 namespace ost {
 
@@ -16,7 +22,7 @@ class frmMoreOptions : public BorderlessDialog {
     Q_OBJECT
 public:
     static constexpr int kWidthTwips = 5910;
-    static constexpr int kHeightTwips = 4305;
+    static constexpr int kHeightTwips = 5940;
 
     // main gets the lock applied too; openDiagnostics shows the diagnostics window.
     frmMoreOptions(LauncherContext& context, OSTfrm& main, std::function<void(QWidget*)> openDiagnostics = {});
@@ -26,11 +32,21 @@ public:
     void RefreshMoreOption(int n);
     void ButtonPermissions();
 
+    // The engine the player picked by hand for OpenGL or software (an executable file;
+    // anything else is refused with a box), stored at once.
+    void ChooseEngine(bool openGl, const std::string& program);
+    // The engines the cycle buttons offer (found on PATH and in /usr/games when the
+    // window is made).
+    void SetEngineCandidates(std::vector<std::string> candidates);
+
 private:
     FlatButton* addButton(const char* name, const QString& caption, QRect twips);
     void cycle(std::int16_t& field, int option);
     void showState(FlatButton* button, bool warning);
     void openConfig();
+    void cycleEngine(bool openGl);
+    void pickEngine(bool openGl);
+    void showEngines();
 
     LauncherContext& context_;
     OSTfrm& main_;
@@ -39,6 +55,14 @@ private:
     FlatButton* ipLog_ = nullptr;
     FlatButton* configWriteable_ = nullptr;
     FlatButton* setupLock_ = nullptr;
+    FlatButton* openGlEngine_ = nullptr;
+    FlatButton* softwareEngine_ = nullptr;
+    FlatButton* pickOpenGl_ = nullptr;
+    FlatButton* pickSoftware_ = nullptr;
+    QLabel* openGlProgram_ = nullptr;
+    QLabel* softwareProgram_ = nullptr;
+    EngineChoice engines_;
+    std::vector<std::string> candidates_;
 };
 
 }  // namespace ost

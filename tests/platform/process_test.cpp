@@ -68,21 +68,18 @@ protected:
     TempFolder dir;
 };
 
-TEST_F(ProcessTest, PrefixesOfAnUnquotedProgramPathAreTriedShortestFirst)
+TEST_F(ProcessTest, SplittingNeverAsksTheFileSystem)
 {
-    ASSERT_EQ(makeDir(dir / "My Quake"), kSuccess);
-    ASSERT_EQ(writeFile(dir / "My Quake/Ostrand.exe", "x"), kSuccess);
-    const std::string lower = dir / "my quake/ostrand.exe";
-    EXPECT_EQ(splitCommandLine(lower + " pellix| +exec pellix.cfg"), (Args{lower, "pellix|", "+exec", "pellix.cfg"}));
-    EXPECT_EQ(splitCommandLine(lower), Args{lower});
-    EXPECT_EQ(splitCommandLine("  \"" + lower + "\" a"), (Args{lower, "a"}));
-    // A file named like the first word wins over a longer prefix.
-    ASSERT_EQ(writeFile(dir / "My", "x"), kSuccess);
-    EXPECT_EQ(splitCommandLine(lower + " a"), (Args{dir / "my", "quake/ostrand.exe", "a"}));
-    // A folder is not a program.
-    ASSERT_EQ(makeDir(dir / "Game x"), kSuccess);
-    ASSERT_EQ(makeDir(dir / "Game x/y"), kSuccess);
-    EXPECT_EQ(splitCommandLine(dir / "game x/y z"), (Args{dir / "game", "x/y", "z"}));
+    // A planted program /x/my beside the game folder "/x/my game": the text is split by
+    // its quotes only, so the unquoted path gives the words it has, and the quoted one
+    // stays whole. Nothing chooses a program by what exists.
+    ASSERT_EQ(makeDir(dir / "my game"), kSuccess);
+    ASSERT_EQ(writeFile(dir / "my game/engine", "x"), kSuccess);
+    script("my", "exit 0");
+    const std::string game = dir / "my game/engine";
+    EXPECT_EQ(splitCommandLine(game + " +exec Pellix.cfg"), (Args{dir / "my", "game/engine", "+exec", "Pellix.cfg"}));
+    EXPECT_EQ(splitCommandLine("\"" + game + "\" +exec Pellix.cfg"), (Args{game, "+exec", "Pellix.cfg"}));
+    EXPECT_EQ(splitCommandLine(game), (Args{dir / "my", "game/engine"}));
 }
 
 TEST_F(ProcessTest, StartsWithArgumentsAndWorkingFolderAndNoShell)
@@ -93,8 +90,9 @@ TEST_F(ProcessTest, StartsWithArgumentsAndWorkingFolderAndNoShell)
     const std::string out = dir / "args.txt";
     ProcessOptions options;
     options.workingFolder = dir / "GAME FOLDER";
-    const StartResult r = startCommandLine(
-        dir / "game folder/engine.exe " + out + " +exec pellix.cfg \"two words\" $(touch pwned) ;|* `id`", options);
+    const StartResult r = startProcess(
+        {dir / "game folder/engine.exe", out, "+exec", "pellix.cfg", "two words", "$(touch", "pwned)", ";|*", "`id`"},
+        options);
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_TRUE(waitForEnd(r.pid));
     EXPECT_EQ(exitCodeOf(r.pid), 0);
@@ -148,7 +146,7 @@ TEST_F(ProcessTest, FailuresToStartComeBackAsErrorNumbers)
         EXPECT_EQ(r.pid, 0);
         EXPECT_EQ(r.error, c.error) << (c.argv.empty() ? "" : c.argv[0]);
     }
-    EXPECT_EQ(startCommandLine("   ").error, ENOENT);
+    EXPECT_EQ(startProcess(splitCommandLine("   ")).error, ENOENT);
 }
 
 TEST_F(ProcessTest, ProgramsWithoutAFolderAreFoundAlongPathOnly)

@@ -17,9 +17,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "browser/join/game_command_line.h"
 #include "browser/model/default_sources.h"
 #include "browser/model/ipv4.h"
 #include "browser/ui/dialogs/sheet_layout.h"
+#include "platform/command_text.h"
+#include "platform/process.h"
 
 namespace pellix::dialogs {
 namespace {
@@ -82,6 +85,15 @@ CLaunchPg::CLaunchPg(std::array<GameSettings, 4>& games, QWidget* parent) : QWid
     delete_ = button(this, "&Delete", "button1154");
     up_ = button(this, "&Up", "button1155");
     down_ = button(this, "&Down", "button1156");
+    engines_ = new QComboBox(this);
+    engines_->setObjectName(QStringLiteral("comboEnginesFound"));
+    addEngine_ = button(this, "&Add", "buttonAddEngine");
+    program_ = new QLabel(this);
+    program_->setObjectName(QStringLiteral("labelProgram"));
+    program_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* rules = new QLabel(QString::fromLatin1(kCommandLineRules), this);
+    rules->setObjectName(QStringLiteral("labelCommandLineRules"));
+    rules->setWordWrap(true);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(label(this, "&Game:", game_), 0, 0);
@@ -100,6 +112,11 @@ CLaunchPg::CLaunchPg(std::array<GameSettings, 4>& games, QWidget* parent) : QWid
     grid->addLayout(rows, 3, 0, 1, 3);
     grid->addWidget(label(this, "&Command-line:", line_), 4, 0);
     grid->addWidget(line_, 4, 1, 1, 2);
+    grid->addWidget(program_, 5, 1, 1, 2);
+    grid->addWidget(rules, 6, 0, 1, 3);
+    grid->addWidget(label(this, "&Engines found:", engines_), 7, 0);
+    grid->addWidget(engines_, 7, 1);
+    grid->addWidget(addEngine_, 7, 2);
     browse_->setFixedWidth(browse_->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
 
     connect(game_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -112,11 +129,16 @@ CLaunchPg::CLaunchPg(std::array<GameSettings, 4>& games, QWidget* parent) : QWid
         const QSignalBlocker block(line_);
         line_->setText(item ? item->text(0) : QString());
         updateButtons();
+        showProgram();
     });
     connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (QTreeWidgetItem* item = list_->currentItem())
             item->setText(0, text);
+        showProgram();
     });
+    connect(folder_, &QLineEdit::textEdited, this, [this] { showProgram(); });
+    connect(addEngine_, &QPushButton::clicked, this, &CLaunchPg::onAddEngine);
+    found_ = platform::detectInstalledEngines();
     connect(new_, &QPushButton::clicked, this, &CLaunchPg::onNew);
     connect(delete_, &QPushButton::clicked, this, &CLaunchPg::onDelete);
     connect(up_, &QPushButton::clicked, this, [this] { onMove(-1); });
@@ -155,6 +177,50 @@ void CLaunchPg::showGame(int index)
     if (list_->topLevelItemCount() == 0)
         line_->clear();
     updateButtons();
+    showEngines();
+    showProgram();
+}
+
+void CLaunchPg::setFoundEngines(std::vector<platform::FoundEngine> found)
+{
+    found_ = std::move(found);
+    showEngines();
+}
+
+void CLaunchPg::showEngines()
+{
+    engines_->clear();
+    if (shown_ < 0)
+        return;
+    const int kindBit = gameTable()[std::size_t(shown_)].kindBit;
+    for (const platform::FoundEngine& engine : found_)
+        if (engine.games & kindBit)
+            engines_->addItem(qs(engine.path + "  (" + platform::familyName(engine.family) + ")"), qs(engine.path));
+    addEngine_->setEnabled(engines_->count() > 0);
+}
+
+// Which program the selected line starts, as a join will find it.
+void CLaunchPg::showProgram()
+{
+    const std::vector<std::string> words = platform::splitCommandLine(line_->text().toStdString());
+    if (words.empty()) {
+        program_->setText(list_->currentItem() ? QStringLiteral("Program: none (the line is empty)") : QString());
+        return;
+    }
+    const std::string program = FindCommandProgram(folder_->text().toStdString(), words.front());
+    program_->setText(program.empty() ? QStringLiteral("Program: \"%1\" not found").arg(qs(words.front()))
+                                      : QStringLiteral("Program: %1").arg(qs(program)));
+}
+
+// The chosen engine as the first line, the one Join Game uses.
+void CLaunchPg::onAddEngine()
+{
+    if (engines_->currentIndex() < 0)
+        return;
+    const std::string line = platform::quoteCommandWord(engines_->currentData().toString().toStdString());
+    auto* item = new QTreeWidgetItem(QStringList{qs(line)});
+    list_->insertTopLevelItem(0, item);
+    list_->setCurrentItem(item);
 }
 
 void CLaunchPg::updateButtons()

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -35,9 +36,15 @@ public:
     // Stores the shown game's folder and lines into its entry.
     void save();
     int shownGame() const { return shown_; }
+    // The engines the "Engines found" list offers (detected on PATH and in /usr/games
+    // when the page is made); the shown game's list is filled again.
+    void setFoundEngines(std::vector<platform::FoundEngine> found);
 
 private:
     void showGame(int index);
+    void showEngines();
+    void showProgram();
+    void onAddEngine();
     void updateButtons();
     void onNew();
     void onDelete();
@@ -55,6 +62,10 @@ private:
     QPushButton* delete_;
     QPushButton* up_;
     QPushButton* down_;
+    QComboBox* engines_;
+    QPushButton* addEngine_;
+    QLabel* program_;
+    std::vector<platform::FoundEngine> found_;
 };
 
 class CPgPref : public QWidget {

@@ -221,11 +221,79 @@ TEST_F(Launch, RefusedJoinWritesAndStartsNothing)
 TEST_F(Launch, ProgramThatCannotStartIsReportedWithItsCommandLine)
 {
     unsetenv("DISPLAY");
-    const std::string line = game + "/missing.exe pellix| +exec Pellix.cfg";
-    EXPECT_FALSE(LaunchGame(sink, line, game));
+    games[kQuake].commandLines = {"missing.exe pellix|"};
+    const GameCommand command = BuildGameCommand(games[kQuake], {}, 0);
+    EXPECT_TRUE(command.argv.empty());
+    EXPECT_FALSE(LaunchGame(sink, command, game));
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_EQ(sink.boxes[0].caption, "Launch Error");
-    EXPECT_EQ(sink.boxes[0].text, "Could not launch Quake with the following command line:\n\n" + line);
+    EXPECT_EQ(sink.boxes[0].text, "Could not launch Quake with the following command line:\n\n" + game +
+                                      "/missing.exe pellix| +exec Pellix.cfg\n\nThe program \"missing.exe\" was not "
+                                      "found in " +
+                                      game + ", on PATH or in /usr/games.");
+}
+
+// A program planted beside the game folder "my game" as "my": neither the join nor a
+// line naming the folder's program unquoted ever runs it.
+TEST_F(Launch, PlantedProgramBesideTheGameFolderIsNeverRun)
+{
+    unsetenv("DISPLAY");
+    const std::string planted = folder / "my";
+    ASSERT_EQ(platform::writeFile(planted, "#!/bin/sh\ntouch \"$0.ran\"\n"), platform::kSuccess);
+    ::chmod(planted.c_str(), 0755);
+
+    // The seeded relative line: the game folder's own launcher starts.
+    CQServer server(platform::ipv4(10, 0, 0, 5), 26000, kQuake);
+    JoinContext ctx{registry, games, false, sink};
+    ASSERT_TRUE(JoinServer(ctx, server, false, 0));
+    EXPECT_EQ(waitForStart(), game + "\n[pellix|]\n[+exec]\n[Pellix.cfg]\n");
+
+    // The full path typed unquoted is the words "/x/my" and "game/ostrand.exe": both
+    // readings name a program, so the line is refused and neither runs.
+    games[kQuake].commandLines = {game + "/ostrand.exe pellix|"};
+    const GameCommand unquoted = BuildGameCommand(games[kQuake], {}, 0);
+    EXPECT_TRUE(unquoted.argv.empty());
+    EXPECT_EQ(unquoted.problem,
+              "\"" + game +
+                  "/ostrand.exe\" holds blanks: put the program's path in double quotes so that it is one word.");
+    EXPECT_FALSE(LaunchGame(sink, unquoted, game));
+    EXPECT_EQ(sink.boxes.size(), 1u);
+
+    // Quoted, the same path is one word and names the launcher.
+    games[kQuake].commandLines = {"\"" + game + "/ostrand.exe\" pellix|"};
+    const GameCommand quoted = BuildGameCommand(games[kQuake], {}, 0);
+    ASSERT_EQ(quoted.argv.size(), 4u);
+    EXPECT_EQ(quoted.argv[0], platform::resolvePath(game + "/ostrand.exe"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(platform::exists(planted + ".ran"));
+}
+
+TEST_F(Launch, FirstWordIsFoundInTheGameFolderThenAlongPath)
+{
+    const std::string bin = folder / "bin";
+    ASSERT_EQ(platform::makeDir(bin), platform::kSuccess);
+    ASSERT_EQ(platform::writeFile(bin + "/quakespasm", "#!/bin/sh\n"), platform::kSuccess);
+    ::chmod((bin + "/quakespasm").c_str(), 0755);
+    ASSERT_EQ(platform::writeFile(game + "/notes.txt", "not a program"), platform::kSuccess);
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", bin.c_str(), 1);
+    EXPECT_EQ(FindCommandProgram(game, "quakespasm"), bin + "/quakespasm");
+    EXPECT_EQ(FindCommandProgram(game, "ostrand.exe"), platform::resolvePath(game + "/ostrand.exe"));
+    EXPECT_EQ(FindCommandProgram(game, "OSTRAND.EXE"), platform::resolvePath(game + "/ostrand.exe"));
+    EXPECT_EQ(FindCommandProgram(game, "notes.txt"), "");  // not executable
+    EXPECT_EQ(FindCommandProgram(game, "./ostrand.exe"), platform::resolvePath(game + "/./ostrand.exe"));
+    EXPECT_EQ(FindCommandProgram(game, bin + "/quakespasm"), bin + "/quakespasm");
+    EXPECT_EQ(FindCommandProgram(game, ""), "");
+
+    games[kQuake].commandLines = {"quakespasm -window"};
+    ServerPrefs prefs;
+    prefs.game = "MY MOD";
+    ASSERT_EQ(platform::makeDir(game + "/My Mod"), platform::kSuccess);
+    const GameCommand command = BuildGameCommand(games[kQuake], prefs, 0, "pellix.CFG");
+    EXPECT_EQ(command.argv,
+              (std::vector<std::string>{bin + "/quakespasm", "-window", "-game", "My Mod", "+exec", "pellix.CFG"}));
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 // Xvfb on a display number of its own choosing; DISPLAY points at it while it lives.
@@ -272,7 +340,7 @@ TEST_F(Launch, LaunchingQuakeWindowRefusesTheStart)
     test::X11TestDisplay display(xvfb.name());
     ASSERT_TRUE(display.ok());
     display.createWindow("Launching Quake II");
-    const std::string line = game + "/ostrand.exe pellix| +exec Pellix.cfg";
+    const GameCommand line = BuildGameCommand(games[kQuake], {}, 0);
 
     // A window whose title only starts with the text does not count.
     EXPECT_FALSE(platform::topLevelWindowExists("Launching Quake"));
@@ -298,8 +366,9 @@ TEST_F(Launch, NoDisplayMeansNoRefusal)
     EXPECT_FALSE(platform::topLevelWindowExists("Launching Quake"));
     unsetenv("DISPLAY");
     EXPECT_FALSE(platform::topLevelWindowExists("Launching Quake"));
-    EXPECT_TRUE(LaunchGame(sink, game + "/ostrand.exe pellix|", game));
-    EXPECT_EQ(waitForStart(), game + "\n[pellix|]\n");
+    games[kQuake].commandLines = {"ostrand.exe pellix| +exec Pellix.cfg"};
+    EXPECT_TRUE(LaunchGame(sink, BuildGameCommand(games[kQuake], {}, 0), game));
+    EXPECT_EQ(waitForStart(), game + "\n[pellix|]\n[+exec]\n[Pellix.cfg]\n");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST_F(SettingsStore, DefaultsWhenNothingIsStored)
     EXPECT_EQ(state.settings.msWaitForReply, 1500);
     EXPECT_EQ(state.settings.maxPlayers, 12);
     EXPECT_FALSE(state.allFoldersKnown);
-    EXPECT_EQ(state.games[0].gameFolder, "C:\\Quake");
+    EXPECT_EQ(state.games[0].gameFolder, "/usr/share/games/quake");
+    EXPECT_EQ(state.games[2].gameFolder, "/usr/share/games/hexen2");
     EXPECT_EQ(state.games[3].commandLines, std::vector<std::string>{"quake2.exe"});
     EXPECT_EQ(state.masters.size(), 9u);
     EXPECT_TRUE(state.findStrings.items.empty());
@@ -162,7 +163,25 @@ TEST_F(SettingsStore, CommandLinesAreReadWhateverTheirNamesAndRewrittenAsLn)
     state.games[0].commandLines.clear();
     ASSERT_EQ(saveBrowserState(registry, state), -1);
     EXPECT_TRUE(registry.valueNames(key).empty());
-    EXPECT_EQ(loadBrowserState(registry).games[0].commandLines, std::vector<std::string>{"q95.bat"});
+    EXPECT_EQ(loadBrowserState(registry).games[0].commandLines,
+              defaultCommandLines(gameTable()[0], platform::detectInstalledEngines()));
+    EXPECT_EQ(loadBrowserState(registry).games[0].commandLines.back(), "q95.bat");
+}
+
+TEST(DefaultCommandLines, StartWithTheEnginesFoundThatJoinTheGame)
+{
+    using platform::EngineFamily;
+    const std::vector<platform::FoundEngine> found = {
+        {"/usr/games/quakespasm", EngineFamily::QuakeSpasm, platform::kJoinsQuake},
+        {"/opt/my engines/fteqw", EngineFamily::FteQw, platform::kJoinsQuake | platform::kJoinsQuakeWorld},
+        {"/usr/bin/ezquake", EngineFamily::EzQuake, platform::kJoinsQuakeWorld},
+    };
+    EXPECT_EQ(defaultCommandLines(gameTable()[0], found),
+              (std::vector<std::string>{"/usr/games/quakespasm", "\"/opt/my engines/fteqw\"", "q95.bat"}));
+    EXPECT_EQ(defaultCommandLines(gameTable()[1], found),
+              (std::vector<std::string>{"\"/opt/my engines/fteqw\"", "/usr/bin/ezquake", "qwcl.exe"}));
+    EXPECT_EQ(defaultCommandLines(gameTable()[3], found), std::vector<std::string>{"quake2.exe"});
+    EXPECT_EQ(defaultCommandLines(gameTable()[0], {}), std::vector<std::string>{"q95.bat"});
 }
 
 TEST_F(SettingsStore, FolderQuestionOncePerRunWhileAFolderIsUnknown)

@@ -89,13 +89,15 @@ TEST_F(JoinRoad, QuakeJoinReachesTheEngineThroughTheLauncher)
     ASSERT_EQ(runs.size(), 1u) << Diagnostics();
     EXPECT_EQ(Same(runs[0].argv[0]), Same(game + "/glvarn.exe"));
     EXPECT_EQ(runs[0].arguments(), "-width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 "
-                                   "-zone 1024 +exec boost.cfg +exec pellix.cfg");
+                                   "-zone 1024 +exec boost.cfg +exec Pellix.cfg");
     EXPECT_EQ(Same(runs[0].cwd), Same(game));
     ASSERT_EQ(runs[0].scripts.size(), 2u);
     EXPECT_EQ(runs[0].scripts[0].name, "boost.cfg");
     EXPECT_FALSE(runs[0].scripts[0].content.empty());
-    EXPECT_EQ(runs[0].scripts[1].name, "pellix.cfg");
-    EXPECT_EQ(runs[0].scripts[1].content, script);  // the join's script, found whatever its case
+    // The launcher lower-cases the browser's arguments; the script goes to the engine
+    // under the name it has on disk.
+    EXPECT_EQ(runs[0].scripts[1].name, "Pellix.cfg");
+    EXPECT_EQ(runs[0].scripts[1].content, script);
 }
 
 TEST_F(JoinRoad, GamePreferenceGoesBeforeTheScript)
@@ -108,9 +110,9 @@ TEST_F(JoinRoad, GamePreferenceGoesBeforeTheScript)
     const auto runs = ost::testing::WaitForRuns(engineRecord);
     ASSERT_EQ(runs.size(), 1u) << Diagnostics();
     const std::string args = runs[0].arguments();
-    EXPECT_EQ(args.substr(args.find("+exec boost.cfg")), "+exec boost.cfg -game ctf +exec pellix.cfg") << args;
-    ASSERT_NE(runs[0].script("pellix.cfg"), nullptr);
-    EXPECT_NE(runs[0].script("pellix.cfg")->content.find("say hi\n"), std::string::npos);
+    EXPECT_EQ(args.substr(args.find("+exec boost.cfg")), "+exec boost.cfg -game ctf +exec Pellix.cfg") << args;
+    ASSERT_NE(runs[0].script("Pellix.cfg"), nullptr);
+    EXPECT_NE(runs[0].script("Pellix.cfg")->content.find("say hi\n"), std::string::npos);
 }
 
 TEST_F(JoinRoad, PrivateServerWithoutPasswordStartsNothing)

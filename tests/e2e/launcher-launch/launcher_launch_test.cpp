@@ -72,19 +72,20 @@ TEST_F(LauncherLaunch, JoinRequestStartsTheEngineAndEnds)
     ASSERT_EQ(runs.size(), 1u) << Log();
     EXPECT_EQ(Same(runs[0].argv[0]), Same(game + "/glvarn.exe"));
     EXPECT_EQ(runs[0].arguments(), "-width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 "
-                                   "-zone 1024 +exec boost.cfg +exec pellix.cfg");
+                                   "-zone 1024 +exec boost.cfg +exec Pellix.cfg");
     EXPECT_EQ(runs[0].cwd, game);
     const std::string golden = Read(std::string(OST_GOLDEN_DIR) + "/boost.cfg");
     EXPECT_EQ(Read(game + "/id1/boost.cfg"), golden);
     ASSERT_NE(runs[0].script("boost.cfg"), nullptr);
     EXPECT_EQ(runs[0].script("boost.cfg")->content, golden);
-    ASSERT_NE(runs[0].script("pellix.cfg"), nullptr);
-    EXPECT_EQ(runs[0].script("pellix.cfg")->content, "name \"Teh Play3r\"\r\nconnect 192.0.2.1:26000\r\n");
+    // The script goes to the engine under the name it has on disk.
+    ASSERT_NE(runs[0].script("Pellix.cfg"), nullptr);
+    EXPECT_EQ(runs[0].script("Pellix.cfg")->content, "name \"Teh Play3r\"\r\nconnect 192.0.2.1:26000\r\n");
 
     const std::string log = Log();
-    EXPECT_NE(log.find("\r\n" + lowerGame +
-                       "/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 "
-                       "-zone 1024 +exec boost.cfg  +exec pellix.cfg\r\n"),
+    EXPECT_NE(log.find("\r\n\"" + lowerGame +
+                       "/glvarn.exe\" -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 "
+                       "-zone 1024 +exec boost.cfg +exec Pellix.cfg\r\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Saving settings."), std::string::npos);

@@ -50,12 +50,14 @@ protected:
             return SystemFacts{"Stand-in Adapter", "127.0.0.1"};
         };
         context.hooks.checkForUpdates = record("updates");
-        context.hooks.buildJoinCommandLine = [this] {
+        context.hooks.buildJoinCommand = [this](const std::vector<std::string>& browserArguments) {
             calls.push_back("build");
-            return lowerGame + "/glvarn.exe -iplog +exec boost.cfg  ";
+            ProgramCommand command{lowerGame + "/glvarn.exe", {"-iplog", "+exec", "boost.cfg"}, {}};
+            command.arguments.insert(command.arguments.end(), browserArguments.begin(), browserArguments.end());
+            return command;
         };
-        context.hooks.startEngine = [this](const std::string& line) {
-            calls.push_back("engine " + line);
+        context.hooks.startEngine = [this](const ProgramCommand& command) {
+            calls.push_back("engine " + command.text());
             return 1234;
         };
     }
@@ -172,7 +174,7 @@ TEST_F(Startup, FinishingTwiceStartsThePendingEngineOnce)
     // The main window's close handler finishes too, and closing every window runs it.
     dialogs.onCloseAllWindows = [this] { FinishAndExit(context); };
     Run("pellix|+exec pellix.cfg");
-    const std::string engine = "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg  +exec pellix.cfg";
+    const std::string engine = "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg +exec pellix.cfg";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), engine), 1);
     EXPECT_EQ(dialogs.windowsClosed, 1);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
@@ -242,7 +244,7 @@ TEST_F(Startup, DecliningTheJpgNoticeLeavesNoSettingsAndAsksAgainNextTime)
     }
     EXPECT_EQ(std::count(calls.begin(), calls.end(),
                          "engine " + lowerGame +
-                             "/glvarn.exe -iplog +exec boost.cfg  "
+                             "/glvarn.exe -iplog +exec boost.cfg "
                              "+exec pellix.cfg"),
               0);
 }
@@ -271,7 +273,7 @@ TEST_P(JoinRequest, HappensAtThePointItsConnectionNeeds)
 {
     SetConnectType(GetParam().connectType);
     Run(" PELLIX | +EXEC Pellix.cfg ");
-    const std::string engine = "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg  +exec pellix.cfg";
+    const std::string engine = "engine " + lowerGame + "/glvarn.exe -iplog +exec boost.cfg +exec pellix.cfg";
     if (*GetParam().after == '\0') {
         EXPECT_EQ(At(engine), -1);  // dropped: start-up runs to the end
         EXPECT_EQ(calls.back(), "updates");
@@ -282,7 +284,7 @@ TEST_P(JoinRequest, HappensAtThePointItsConnectionNeeds)
     EXPECT_EQ(calls[static_cast<std::size_t>(At(engine)) - 2], GetParam().after);
     EXPECT_EQ(calls[static_cast<std::size_t>(At(engine)) - 1], "build");
     EXPECT_EQ(calls.back(), engine);
-    EXPECT_EQ(context.state.pendingCommandLine, engine.substr(7));
+    EXPECT_EQ(context.state.pendingCommand.text(), engine.substr(7));
     EXPECT_FALSE(Logged("Startup process complete ..."));
     EXPECT_EQ(Lines().back(), std::string(60, '*'));
     EXPECT_TRUE(Logged("Saving settings."));

@@ -41,11 +41,14 @@ protected:
         InstallSystemInfoAndUpdateCheck(context, [] { return DisplayFacts{800, 600, 16, 60, "Stand-in GL"}; });
         // What the engine would be started with: the line the builder makes from the
         // addresses start-up gathered.
-        context.hooks.buildJoinCommandLine = [this] {
-            return "glvarn.exe -ip [" + InternetAddress() + "|" + context.state.system.localIpAddress + "] ";
+        context.hooks.buildJoinCommand = [this](const std::vector<std::string>& browserArguments) {
+            ProgramCommand command{
+                "glvarn.exe", {"-ip", "[" + InternetAddress() + "|" + context.state.system.localIpAddress + "]"}, {}};
+            command.arguments.insert(command.arguments.end(), browserArguments.begin(), browserArguments.end());
+            return command;
         };
-        context.hooks.startEngine = [this](const std::string& line) {
-            started.push_back(line);
+        context.hooks.startEngine = [this](const ProgramCommand& command) {
+            started.push_back(command.text());
             return 1234;
         };
     }

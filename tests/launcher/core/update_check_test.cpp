@@ -376,7 +376,7 @@ TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks)
     settings.LastUpdateSuccess = Ole(2024, 6, 5, 8);  // earlier today
     settings.LastUpdateAttempt = Ole(2024, 6, 5, 8);
     Serve(newer);
-    context.state.command = {"pellix|+exec pellix.cfg", "pellix", "+exec pellix.cfg"};
+    context.state.command = SplitCommandText("pellix|+exec pellix.cfg");
 
     settings.ConnectType = 2;  // local IP: the schedule decides
     CheckForUpdates(context, environment);
@@ -387,7 +387,7 @@ TEST_F(UpdateCheck, JoinOverNetIpAlwaysAsks)
     EXPECT_EQ(Requests(), 1u);
     EXPECT_EQ(InternetAddress(), "203.0.113.7");
 
-    context.state.command = {"connect|x", "connect", "x"};
+    context.state.command = SplitCommandText("connect|x");
     CheckForUpdates(context, environment);
     EXPECT_EQ(Requests(), 1u);
 }

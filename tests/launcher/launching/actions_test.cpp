@@ -170,8 +170,8 @@ TEST_F(Actions, PlainStartWithTheNoteHiddenStartsAtOnce)
     EXPECT_TRUE(dialogs.boxes.empty());
     EngineRuns();
     const std::string log = LogText();
-    EXPECT_NE(log.find("/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 "
-                       "-zone 1024 +exec boost.cfg   +startdemos\r\n"),
+    EXPECT_NE(log.find("/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 "
+                       "-zone 1024 +exec boost.cfg +startdemos\r\n"),
               std::string::npos)
         << log;
 }

@@ -51,7 +51,8 @@ TEST_F(DemoCommand, DemoInsideId1PlaysWhereItIs)
     platform::makeDir(Id1Folder("Cup"));
     Write(Id1Folder("Cup/Final.dem"), "demo");
     Run(game + "/id1/Cup/Final.dem");
-    EXPECT_EQ(PlayedDemo(), "playdemo cup/final.dem");
+    // The launcher's command text is lower-cased; the engine gets the name as spelled on disk.
+    EXPECT_EQ(PlayedDemo(), "playdemo Cup/Final.dem");
     ExpectOrderlyEnd();
     EXPECT_TRUE(dialogs.boxes.empty());
 }

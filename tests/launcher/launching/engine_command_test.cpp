@@ -50,64 +50,64 @@ void Defaults(LauncherSettings&) {}
 
 const LineCase kLineCases[] = {
     {"MultiplayerDefaults", Defaults, LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
-     "+exec boost.cfg  "},
+     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
+     "+exec boost.cfg"},
     {"MultiplayerSoftwareHasNoDisplayTokens", [](LauncherSettings& s) { s.Renderer = 1; }, LaunchKind::Multiplayer, "",
-     -1, "", "", "<g>/wqvarn.exe -nocdaudio -iplog -heapsize 32768 -zone 1024 +exec boost.cfg  "},
+     -1, "", "", "<g>/wqvarn.exe -nocdaudio -iplog -heapsize 32768 -zone 1024 +exec boost.cfg"},
     {"EveryOptionTheOtherWay",
      [](LauncherSettings& s) {
          s.Resolution = 4, s.ColorDepth = 2, s.GammaStep = 13, s.DirectInput = 1, s.CdAudio = 1, s.IpLog = 1;
          s.Memory = 2, s.ZoneAlloc = 3;
      },
      LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 1280 -height 960 -bpp 32 -gamma  .65 -dinput -heapsize 131072 -zone 8192 "
-     "+exec boost.cfg  "},
+     "<g>/glvarn.exe -width 1280 -height 960 -bpp 32 -gamma .65 -dinput -heapsize 131072 -zone 8192 "
+     "+exec boost.cfg"},
     {"MiddleValues",
      [](LauncherSettings& s) { s.Resolution = 2, s.ColorDepth = 1, s.GammaStep = 20, s.Memory = 1, s.ZoneAlloc = 1; },
      LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 800 -height 600 -bpp 16 -gamma  1 -nocdaudio -iplog -heapsize 65536 -zone 2048 "
-     "+exec boost.cfg  "},
+     "<g>/glvarn.exe -width 800 -height 600 -bpp 16 -gamma 1 -nocdaudio -iplog -heapsize 65536 -zone 2048 "
+     "+exec boost.cfg"},
     {"OutOfRangeOptionsLeaveTheirTokensOut",
      [](LauncherSettings& s) { s.Resolution = 5, s.ColorDepth = 3, s.GammaStep = 0, s.Memory = 4, s.ZoneAlloc = -1; },
-     LaunchKind::Multiplayer, "", -1, "", "", "<g>/glvarn.exe -gamma  0 -nocdaudio -iplog +exec boost.cfg  "},
+     LaunchKind::Multiplayer, "", -1, "", "", "<g>/glvarn.exe -gamma 0 -nocdaudio -iplog +exec boost.cfg"},
     {"ResolutionThreeAndSixteenMegabytes", [](LauncherSettings& s) { s.Resolution = 3, s.Memory = 3, s.ZoneAlloc = 2; },
      LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 1024 -height 768 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 16384 -zone 4096 "
-     "+exec boost.cfg  "},
+     "<g>/glvarn.exe -width 1024 -height 768 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 16384 -zone 4096 "
+     "+exec boost.cfg"},
     {"NetIpWithAnAddress", [](LauncherSettings& s) { s.ConnectType = 1; }, LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
-     "-ip 203.0.113.7 +exec boost.cfg  ",
+     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
+     "-ip 203.0.113.7 +exec boost.cfg",
      "203.0.113.7", "192.168.1.5"},
     {"NetIpBeforeAnyUpdateReply", [](LauncherSettings& s) { s.ConnectType = 1; }, LaunchKind::Multiplayer, "", -1, "",
      "",
-     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
-     "+exec boost.cfg  ",
+     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
+     "+exec boost.cfg",
      "", "192.168.1.5"},
     {"LocalIp", [](LauncherSettings& s) { s.ConnectType = 2; }, LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
-     "-ip 192.168.1.5 +exec boost.cfg  ",
+     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 -zone 1024 "
+     "-ip 192.168.1.5 +exec boost.cfg",
      "203.0.113.7", "192.168.1.5"},
     {"ZuvuvuDevadOff", [](LauncherSettings& s) { s.ConfigBoost = 1; }, LaunchKind::Multiplayer, "", -1, "", "",
-     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 -zone 1024  "},
+     "<g>/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 -zone 1024"},
     {"SinglePlayerEpisodes", Defaults, LaunchKind::SinglePlayer, "", -1, "start", "",
-     "<g>/glquake.exe -game ostrand/sp -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -heapsize 32768 "
-     "-zone 1024 +exec boost.cfg +map start  "},
+     "<g>/glquake.exe -game ostrand/sp -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -heapsize 32768 "
+     "-zone 1024 +exec boost.cfg +map start"},
     {"SinglePlayerNeverGetsIpTokens", [](LauncherSettings& s) { s.ConnectType = 1, s.Renderer = 1; },
      LaunchKind::SinglePlayer, "vessmoor", 3, "vessmoor", "",
-     "<g>/winquake.exe -game vessmoor -nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +skill 3 +map vessmoor  ",
+     "<g>/winquake.exe -game vessmoor -nocdaudio -heapsize 32768 -zone 1024 +exec boost.cfg +skill 3 +map vessmoor",
      "203.0.113.7"},
     {"SkillZeroIsWritten", [](LauncherSettings& s) { s.ConfigBoost = 1; }, LaunchKind::SinglePlayer, "", 0, "cairnfell",
      "",
-     "<g>/glquake.exe -game ostrand/sp -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -heapsize 32768 "
-     "-zone 1024 +skill 0 +map cairnfell  "},
+     "<g>/glquake.exe -game ostrand/sp -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -heapsize 32768 "
+     "-zone 1024 +skill 0 +map cairnfell"},
     {"DemoWindowedAlwaysSmallAndInItsOwnFolder", [](LauncherSettings& s) { s.Resolution = 4, s.IpLog = 0; },
      LaunchKind::DemoWindowed, "halvorn", -1, "", "demo1.dem",
-     "<g>/glvarn.exe -game ostrand/demplay -width 640 -height 480 -bpp 16 -gamma  .5 -window -nocdaudio "
-     "-heapsize 32768 -zone 1024 +exec boost.cfg +exec playdem.cfg  "},
+     "<g>/glvarn.exe -game ostrand/demplay -width 640 -height 480 -bpp 16 -gamma .5 -window -nocdaudio "
+     "-heapsize 32768 -zone 1024 +exec boost.cfg +exec playdem.cfg"},
     {"DemoWindowedSoftware", [](LauncherSettings& s) { s.Renderer = 1, s.DirectInput = 1; }, LaunchKind::DemoWindowed,
      "", -1, "", "demo1.dem",
      "<g>/wqvarn.exe -game ostrand/demplay -window -startwindowed -dinput -nocdaudio -heapsize 32768 -zone 1024 "
-     "+exec boost.cfg +exec playdem.cfg  "},
+     "+exec boost.cfg +exec playdem.cfg"},
     {"UnknownRendererGivesNoLine", [](LauncherSettings& s) { s.Renderer = 2; }, LaunchKind::Multiplayer, "", -1, "", "",
      ""},
 };
@@ -125,7 +125,7 @@ TEST_P(CommandLine, IsBuiltExactly)
     std::string expected = c.expected;
     if (const auto at = expected.find("<g>"); at != std::string::npos)
         expected.replace(at, 3, lowerGame);
-    EXPECT_EQ(BuildEngineCommandLine(context, c.kind, c.gameFolder, c.skill, c.map, c.demo), expected);
+    EXPECT_EQ(BuildEngineCommand(context, c.kind, c.gameFolder, c.skill, c.map, c.demo).text(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kLineCases),
@@ -133,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kLineCases),
 
 TEST_F(GameFolderTest, BoostFileFollowsZuvuvuDevad)
 {
-    BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
+    BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "");
     EXPECT_EQ(Read(Id1Folder("boost.cfg")), Golden("boost.cfg"));
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
 
     settings.ConfigBoost = 1;
     ASSERT_EQ(KillFileWithoutErrorIfNotExistTermOnFailureAbs(Id1Folder("boost.cfg")), kSuccess);
-    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "", -1, "start", "");
-    BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "");
+    BuildEngineCommand(context, LaunchKind::SinglePlayer, "", -1, "start", "");
+    BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "");
     EXPECT_FALSE(Exists(Id1Folder("boost.cfg")));
     EXPECT_FALSE(Exists(Id1Folder("spboost.cfg")));
 }
@@ -149,7 +149,7 @@ TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse)
 {
     settings.Renderer = 7;
     Write(Id1Folder("config.cfg"), "bind x y");
-    EXPECT_EQ(BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem"), "");
+    EXPECT_TRUE(BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem").empty());
     EXPECT_TRUE(Exists(Id1Folder("boost.cfg")));
     EXPECT_FALSE(Exists(DemoPlayFolder("config.cfg")));
     EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg")));
@@ -157,11 +157,11 @@ TEST_F(GameFolderTest, UnknownRendererStillWritesTheBoostFileButNothingElse)
 
 TEST_F(GameFolderTest, PlaybackScriptIsWrittenByteForByte)
 {
-    BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
+    BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
     EXPECT_EQ(Read(DemoPlayFolder("playdem.cfg")), Golden("playdem.cfg"));
 
     settings.Renderer = 1;
-    BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "../mymod/duel.dem");
+    BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", "../mymod/duel.dem");
     EXPECT_EQ(Read(DemoPlayFolder("playdem.cfg")), Golden("playdem_software.cfg"));
 }
 
@@ -169,7 +169,7 @@ TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration)
 {
     Write(Id1Folder("config.cfg"), "sensitivity 9\r\n");
     Write(Id1Folder("autoexec.cfg"), "bind k kill\r\n");
-    BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
+    BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", "demo1.dem");
     EXPECT_EQ(Read(DemoPlayFolder("config.cfg")), "sensitivity 9\r\n");
     EXPECT_EQ(Read(DemoPlayFolder("autoexec.cfg")), "bind k kill\r\n");
     EXPECT_EQ(Read(DemoPlayFolder("boost.cfg")), Read(Id1Folder("boost.cfg")));
@@ -178,10 +178,12 @@ TEST_F(GameFolderTest, DemoPlaybackGetsThePlayersConfiguration)
 TEST_F(GameFolderTest, DemoNamesThatWouldRunOtherConsoleCommandsAreRefused)
 {
     for (const char* name : {"a;quit.dem", "a\nquit.dem", "a\"b.dem", "a\rb.dem"}) {
-        EXPECT_EQ(BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", name), "") << name;
+        const ProgramCommand command = BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", name);
+        EXPECT_TRUE(command.empty()) << name;
+        EXPECT_EQ(command.refusal, UnsafeNameText(name)) << name;
         EXPECT_FALSE(Exists(DemoPlayFolder("playdem.cfg"))) << name;
     }
-    EXPECT_NE(BuildEngineCommandLine(context, LaunchKind::DemoWindowed, "", -1, "", "../my mod/duel [1].dem"), "");
+    EXPECT_FALSE(BuildEngineCommand(context, LaunchKind::DemoWindowed, "", -1, "", "../my mod/duel [1].dem").empty());
 }
 
 // The three single-player folders share the configuration saved last.
@@ -208,7 +210,7 @@ TEST_F(SinglePlayerHandOver, NewestConfigurationMovesToTheChosenFolder)
 {
     Configuration(Sp(), "sp", 40000.0);
     Configuration(GameFolder("vessmoor"), "vessmoor", 45000.0);
-    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "", -1, "start", "");
+    BuildEngineCommand(context, LaunchKind::SinglePlayer, "", -1, "start", "");
     EXPECT_EQ(Read(Sp() + "/config.cfg"), "config of vessmoor");
     EXPECT_EQ(Read(Sp() + "/autoexec.cfg"), "autoexec of vessmoor");
     // boost.cfg comes over too, and is then replaced by the single-player script.
@@ -220,7 +222,7 @@ TEST_F(SinglePlayerHandOver, ChosenFolderHoldingTheNewestKeepsItsOwn)
 {
     Configuration(Sp(), "sp", 40000.0);
     Configuration(GameFolder("halvorn"), "halvorn", 45000.0);
-    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "halvorn", -1, "halvorn", "");
+    BuildEngineCommand(context, LaunchKind::SinglePlayer, "halvorn", -1, "halvorn", "");
     EXPECT_EQ(Read(GameFolder("halvorn") + "/config.cfg"), "config of halvorn");
     EXPECT_EQ(Read(GameFolder("halvorn") + "/boost.cfg"), "boost of halvorn");
     EXPECT_EQ(Read(Sp() + "/config.cfg"), "config of sp");
@@ -230,14 +232,14 @@ TEST_F(SinglePlayerHandOver, EqualTimesFavourTheEarlierFolder)
 {
     Configuration(Sp(), "sp", 45000.0);
     Configuration(GameFolder("halvorn"), "halvorn", 45000.0);
-    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "vessmoor", 2, "vessmoor", "");
+    BuildEngineCommand(context, LaunchKind::SinglePlayer, "vessmoor", 2, "vessmoor", "");
     EXPECT_EQ(Read(GameFolder("vessmoor") + "/config.cfg"), "config of sp");
 }
 
 TEST_F(SinglePlayerHandOver, NothingToHandOverWithoutAnyConfiguration)
 {
     Write(Sp() + "/boost.cfg", "old boost");
-    BuildEngineCommandLine(context, LaunchKind::SinglePlayer, "", -1, "start", "");
+    BuildEngineCommand(context, LaunchKind::SinglePlayer, "", -1, "start", "");
     EXPECT_TRUE(Exists(Id1Folder("spboost.cfg")));
     EXPECT_EQ(Read(Sp() + "/boost.cfg"), "old boost");
     EXPECT_FALSE(Exists(Sp() + "/config.cfg"));
@@ -249,20 +251,20 @@ protected:
     std::string GameFolderName() const override { return "My Quake"; }
 };
 
-TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder)
+TEST_F(EngineStart, RunsTheEngineWithItsArgumentsFromTheGameFolder)
 {
     InstallEngines();
     StartRunLog();
-    const std::string line =
-        BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "") + "+exec pellix.cfg";
     Write(Id1Folder("pellix.cfg"), "connect 127.0.0.1");
+    const ProgramCommand command =
+        BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "", {"+exec", "pellix.cfg"});
     platform::changeDirectory("/");
 
-    const int pid = StartEngine(line, dialogs);
+    const int pid = StartEngine(command, dialogs);
     EXPECT_GT(pid, 0);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.eventsProcessed, 1);
-    EXPECT_NE(LogText().find("\r\n" + line + "\r\n"), std::string::npos);
+    EXPECT_NE(LogText().find("\r\n" + command.text() + "\r\n"), std::string::npos);
     EXPECT_EQ(platform::resolvePath(platform::currentDirectory()), platform::resolvePath(game));
 
     const auto runs = EngineRuns();
@@ -280,7 +282,7 @@ TEST_F(EngineStart, RunsTheUnquotedLineFromTheGameFolder)
 
 TEST_F(EngineStart, MissingEngineShowsTheStartFailureBox)
 {
-    const int pid = StartEngine(BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", ""), dialogs);
+    const int pid = StartEngine(BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", ""), dialogs);
     EXPECT_EQ(pid, 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Quake Could Not Be Started");
@@ -295,9 +297,10 @@ TEST_F(EngineStart, ArgumentsAfterAnEmptyLineAreNeverStartedAsAProgram)
     settings.Renderer = 2;
     Write(root + "/tmp/marker", "");
     // A join request's arguments behind the empty line of an unknown renderer.
-    const std::string line =
-        BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", "") + "rm " + root + "/tmp/marker";
-    EXPECT_EQ(StartEngine(line, dialogs), 0);
+    const ProgramCommand command =
+        BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", "", {"rm", root + "/tmp/marker"});
+    EXPECT_TRUE(command.empty());
+    EXPECT_EQ(StartEngine(command, dialogs), 0);
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Quake Could Not Be Started"});
     EXPECT_TRUE(Exists(root + "/tmp/marker"));
 }
@@ -306,7 +309,7 @@ TEST_F(EngineStart, EmptyLineFromAnUnknownRendererFailsTheSameWay)
 {
     InstallEngines();
     settings.Renderer = 3;
-    EXPECT_EQ(StartEngine(BuildEngineCommandLine(context, LaunchKind::Multiplayer, "", -1, "", ""), dialogs), 0);
+    EXPECT_EQ(StartEngine(BuildEngineCommand(context, LaunchKind::Multiplayer, "", -1, "", ""), dialogs), 0);
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Quake Could Not Be Started"});
 }
 

@@ -49,9 +49,9 @@ protected:
         };
         hooks.convertScreenshots = [this] { steps.push_back("screenshots"); };
         const auto start = hooks.startEngine;
-        hooks.startEngine = [this, start](const std::string& line) {
+        hooks.startEngine = [this, start](const ProgramCommand& command) {
             steps.push_back("engine");
-            return start(line);
+            return start(command);
         };
     }
 
@@ -94,8 +94,8 @@ TEST_F(JoinRequest, DefaultConnectionJoinsBeforeAnyConversion)
 
     const std::string log = LogText();
     EXPECT_NE(log.find("\r\n" + lowerGame +
-                       "/glvarn.exe -width 640 -height 480 -bpp 16 -gamma  .5 -nocdaudio -iplog -heapsize 32768 "
-                       "-zone 1024 +exec boost.cfg  +exec pellix.cfg\r\n"),
+                       "/glvarn.exe -width 640 -height 480 -bpp 16 -gamma .5 -nocdaudio -iplog -heapsize 32768 "
+                       "-zone 1024 +exec boost.cfg +exec pellix.cfg\r\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(SavedSettings().Marker, 1);

@@ -11,10 +11,13 @@
 #include "launcher/ui/more_options.h"
 #include "launcher/ui/name_maker.h"
 #include "launcher/ui/ost_frm.h"
+#include "launcher/launching/engine_choice.h"
+#include "platform/fs.h"
 #include "tests/launcher/ui/launcher_window_fixture.h"
 #include "tests/launcher/ui/modal_driver.h"
 
 #include <QLabel>
+#include <sys/stat.h>
 #include <QLineEdit>
 
 using namespace ost;
@@ -78,14 +81,15 @@ private Q_SLOTS:
         Click(&window, QStringLiteral("btnOSTSetupLock"));
         QCOMPARE(run.settings.SetupLock, 1);
         QCOMPARE(Button(&window, QStringLiteral("btnOSTSetupLock"))->text(), QStringLiteral("Setup: Locked"));
-        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG"})
+        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG", "btnEngineOpenGL", "btnEngineSoftware",
+                                 "btnPickEngineOpenGL", "btnPickEngineSoftware"})
             QVERIFY2(!Button(&window, QString::fromLatin1(name))->isEnabled(), name);
         for (const char* name : {"btnRenderer", "btnCDAudio", "btnConnectType", "btnConfigBoost"})
             QVERIFY2(!Button(&main, QString::fromLatin1(name))->isEnabled(), name);
 
         Click(&window, QStringLiteral("btnOSTSetupLock"));
         QCOMPARE(run.settings.SetupLock, 0);
-        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG"})
+        for (const char* name : {"btnMemory", "btnZoneAlloc", "btnIPLOG", "btnEngineOpenGL", "btnPickEngineSoftware"})
             QVERIFY2(Button(&window, QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(Button(&main, QStringLiteral("btnRenderer"))->isEnabled());
         // The software renderer still holds screen, colour depth and gamma.
@@ -109,6 +113,59 @@ private Q_SLOTS:
         QCOMPARE(Button(&window, QStringLiteral("btnIPLOG"))->text(), QStringLiteral("IPLOG: OFF"));
         Click(&window, QStringLiteral("btnHelp12"));
         QCOMPARE(run.dialogs.titles(), std::vector<std::string>{"Zone Allocation Help"});
+    }
+
+    void engineChoiceCyclesThroughTheEnginesFound()
+    {
+        LauncherWindowRun run;
+        // The choice is kept in the per-user store: this test's own.
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (run.folder.path() + QStringLiteral("/config")).toUtf8());
+        const std::string bin = run.folder.path().toStdString() + "/bin";
+        platform::makeDir(bin);
+        for (const char* name : {"quakespasm", "fteqw"}) {
+            platform::writeFile(bin + "/" + name, "#!/bin/sh\n");
+            ::chmod((bin + "/" + name).c_str(), 0755);
+        }
+        OSTfrm main(run.context);
+        frmMoreOptions window(run.context, main);
+        window.SetEngineCandidates({bin + "/quakespasm", bin + "/fteqw"});
+        window.show();
+        FlatButton* openGl = Button(&window, QStringLiteral("btnEngineOpenGL"));
+        QLabel* shown = window.findChild<QLabel*>(QStringLiteral("labEngineOpenGL"));
+        QVERIFY(openGl && shown);
+        QCOMPARE(openGl->text(), QStringLiteral("OpenGL: game folder"));
+        QVERIFY2(shown->text().contains(QStringLiteral("glvarn.exe is missing")), qPrintable(shown->text()));
+
+        QTest::mouseClick(openGl, Qt::LeftButton);
+        QCOMPARE(openGl->text(), QStringLiteral("OpenGL: quakespasm"));
+        QCOMPARE(shown->text(), QString::fromStdString("OpenGL starts " + bin + "/quakespasm (quakespasm options)"));
+        QCOMPARE(LoadEngineChoice().openGl, bin + "/quakespasm");
+        QTest::mouseClick(openGl, Qt::LeftButton);
+        QCOMPARE(openGl->text(), QStringLiteral("OpenGL: fteqw"));
+        Click(&window, QStringLiteral("btnEngineSoftware"));
+        QCOMPARE(LoadEngineChoice().software, bin + "/quakespasm");
+        QTest::mouseClick(openGl, Qt::LeftButton);
+        QCOMPARE(openGl->text(), QStringLiteral("OpenGL: game folder"));
+        QCOMPARE(LoadEngineChoice().openGl, "");
+
+        // A program picked by hand joins the cycle; a file that is no program is refused.
+        window.ChooseEngine(true, bin + "/fteqw");
+        QCOMPARE(openGl->text(), QStringLiteral("OpenGL: fteqw"));
+        window.ChooseEngine(true, LauncherFolder("ostdata.bin"));
+        QCOMPARE(run.dialogs.titles(), std::vector<std::string>{"Engine Not Chosen"});
+        QCOMPARE(LoadEngineChoice().openGl, bin + "/fteqw");
+
+        // The game folder's own engine file wins, and the window says so.
+        platform::writeFile(GameFolder("glvarn.exe"), "engine");
+        frmMoreOptions again(run.context, main);
+        QVERIFY(again.findChild<QLabel*>(QStringLiteral("labEngineOpenGL"))
+                    ->text()
+                    .contains(QStringLiteral("game folder's own")));
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
     }
 
     void everyCaptionFits()

@@ -24,6 +24,8 @@
 #include "launcher/ui/message_text_area.h"
 #include "launcher/ui/launcher_look.h"
 #include "launcher/ui/more_options.h"
+#include "launcher/launching/engine_choice.h"
+#include "platform/engine_programs.h"
 #include "launcher/ui/name_maker.h"
 #include "launcher/ui/ost_frm.h"
 #include "launcher/ui/qt_dialogs.h"
@@ -92,6 +94,11 @@ int main(int argc, char** argv)
         platform::writeFile(ost::Id1Folder("config.cfg"), "bind x +jump\r\n");
         if (which == "more-locked")
             platform::setReadOnly(ost::Id1Folder("config.cfg"), true);
+        // The first engine found stands for the OpenGL engine (kept in a store of the
+        // sample folder's own, not the user's).
+        setenv("XDG_CONFIG_HOME", (std::string(argv[2]) + "/.config").c_str(), 1);
+        const auto engines = platform::detectInstalledEngines();
+        ost::SaveEngineChoice({engines.empty() ? std::string() : engines.front().path, ""});
         main = std::make_unique<ost::OSTfrm>(run.context);
         window = std::make_unique<ost::frmMoreOptions>(run.context, *main);
     } else if (which == "boost" || which == "boost-locked") {

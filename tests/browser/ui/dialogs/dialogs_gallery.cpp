@@ -33,10 +33,18 @@ void printGeometry(QWidget* window)
 pellix::BrowserState sampleState()
 {
     pellix::BrowserState state;
-    state.games[0] = {"C:\\Games\\Quake", true, {"ostrand.exe pellix|", "winquake.exe -width 640", "glquake.exe"}};
-    state.games[1] = {"C:\\Games\\Quake", true, {"qwcl.exe"}};
-    state.games[2] = {"C:\\Games\\Hexen2", true, {"h2.exe"}};
-    state.games[3] = {"C:\\Games\\Quake2", true, {"quake2.exe"}};
+    // What a player has after the launcher's first start: its line first, then the
+    // engines found on this system.
+    const auto found = platform::detectInstalledEngines();
+    const char* home = std::getenv("HOME");
+    const std::string games = std::string(home ? home : "/home/player") + "/games";
+    state.games[0] = {games + "/quake", true, pellix::defaultCommandLines(pellix::gameTable()[0], found)};
+    state.games[0].commandLines.insert(state.games[0].commandLines.begin(), "ostrand.exe pellix|");
+    for (std::size_t i = 1; i < state.games.size(); ++i)
+        state.games[i] = {games + (i == 2   ? "/hexen2"
+                                   : i == 3 ? "/quake2"
+                                            : "/quake"),
+                          true, pellix::defaultCommandLines(pellix::gameTable()[i], found)};
     state.settings.enableFilters = true;
     state.settings.noTooFullServers = true;
     state.masters = pellix::defaultMasters();

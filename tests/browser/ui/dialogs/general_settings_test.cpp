@@ -15,6 +15,9 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -92,6 +95,7 @@ private Q_SLOTS:
     void preferencesTransferAndCancel();
     void commandLinesStoreOnGameSwitch();
     void commandLinesEditing();
+    void commandLinesOfferTheEnginesFound();
     void mastersPage();
     void frameWorkersTakeNewSettings();
     void frameInsertServerAndGroupProperties();
@@ -441,6 +445,65 @@ void GeneralSettingsTest::commandLinesEditing()
     QTest::mouseClick(del, Qt::LeftButton);
     clickButton(sheet, QDialogButtonBox::Ok);
     QVERIFY(state.games[2].commandLines.empty());
+}
+
+void GeneralSettingsTest::commandLinesOfferTheEnginesFound()
+{
+    QTemporaryDir temp;
+    const std::string folder = temp.path().toStdString() + "/my game";
+    const std::string bin = temp.path().toStdString() + "/bin";
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)) && QDir().mkpath(QString::fromStdString(bin)));
+    for (const std::string& program : {bin + "/quakespasm", folder + "/ostrand.exe"}) {
+        QFile file(QString::fromStdString(program));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    pellix::BrowserState state = stateWithLines();
+    state.games[0].gameFolder = folder;
+    GeneralSettingsSheet sheet(state);
+    sheet.show();
+    QWidget* page = openPage(sheet, QStringLiteral("Command Lines"));
+    auto* launch = qobject_cast<pellix::dialogs::CLaunchPg*>(page);
+    QVERIFY(launch);
+    using platform::EngineFamily;
+    launch->setFoundEngines({{bin + "/quakespasm", EngineFamily::QuakeSpasm, platform::kJoinsQuake},
+                             {"/opt/ez/ezquake", EngineFamily::EzQuake, platform::kJoinsQuakeWorld}});
+    auto* game = child<QComboBox>(page, "combo1246");
+    auto* engines = child<QComboBox>(page, "comboEnginesFound");
+    auto* add = child<QPushButton>(page, "buttonAddEngine");
+    auto* list = child<QTreeWidget>(page, "list1151");
+    auto* line = child<QLineEdit>(page, "edit1005");
+    auto* program = child<QLabel>(page, "labelProgram");
+    auto* rules = child<QLabel>(page, "labelCommandLineRules");
+    QVERIFY(rules->text().contains(QStringLiteral("double quotes")));
+
+    // Quake: only the engine that joins it is offered; Add makes it the first line.
+    QCOMPARE(engines->count(), 1);
+    QCOMPARE(engines->currentData().toString(), QString::fromStdString(bin + "/quakespasm"));
+    QCOMPARE(program->text(), QString::fromStdString("Program: " + folder + "/ostrand.exe"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(listTexts(list), QStringList({QString::fromStdString(bin + "/quakespasm"),
+                                           QStringLiteral("ostrand.exe pellix|"), QStringLiteral("winquake.exe")}));
+    QCOMPARE(program->text(), QString::fromStdString("Program: " + bin + "/quakespasm"));
+
+    // The page says which program a typed line names, by the quoting rules.
+    line->selectAll();
+    QTest::keyClicks(line, QString::fromStdString(folder + "/ostrand.exe pellix|"));
+    QCOMPARE(program->text(), QString::fromStdString("Program: \"" + temp.path().toStdString() + "/my\" not found"));
+    line->selectAll();
+    QTest::keyClicks(line, QString::fromStdString("\"" + folder + "/ostrand.exe\" pellix|"));
+    QCOMPARE(program->text(), QString::fromStdString("Program: " + folder + "/ostrand.exe"));
+
+    // QuakeWorld: the other engine.
+    game->setFocus();
+    QTest::keyClick(game, Qt::Key_Down);
+    QCOMPARE(engines->count(), 1);
+    QCOMPARE(engines->currentData().toString(), QStringLiteral("/opt/ez/ezquake"));
+    clickButton(sheet, QDialogButtonBox::Ok);
+    // The typing replaced the added line; the rest stays.
+    QCOMPARE(state.games[0].commandLines, (std::vector<std::string>{"\"" + folder + "/ostrand.exe\" pellix|",
+                                                                    "ostrand.exe pellix|", "winquake.exe"}));
 }
 
 void GeneralSettingsTest::mastersPage()
