@@ -146,7 +146,8 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
             }
             std::snprintf(line, sizeof line, "  %-21s %-10s %5s %3d/%-3d ", s.addressLabel(true, false).c_str(),
                           gameName(s.kind), ping.c_str(), s.players.load(), s.maxPlayers.load());
-            out << line << terminalText(quakeTextToUtf8(map)) << "  " << terminalText(quakeTextToUtf8(name)) << "\n";
+            out << line << terminalText(quakeTextToUtf8(map)) << "  " << terminalText(quakeTextToUtf8(name))
+                << (s.responded && !s.complete ? "  (incomplete)" : "") << "\n";
         }
     }
 }

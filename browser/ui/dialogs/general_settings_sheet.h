@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "browser/model/address_entry.h"
@@ -128,6 +129,8 @@ protected:
 
 private:
     void fill(int select);
+    // The master the address and port boxes name, or nullopt when they name none.
+    std::optional<AddressEntry> typedMaster() const;
     int matchingRow() const;
     void onAddressTyped();
     void onRowSelected();
