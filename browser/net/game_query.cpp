@@ -132,9 +132,10 @@ void dropMissingPlayers(CQServer& server, const std::vector<bool>& missing)
 // it gave has passed.
 class PlayerWalk {
 public:
-    PlayerWalk(UdpEngine& engine, CQServer& server, int count, Clock::time_point lastCounted)
+    // knownWindow: the server showed a flood window before; the walk paces itself at once.
+    PlayerWalk(UdpEngine& engine, CQServer& server, int count, Clock::time_point lastCounted, bool knownWindow)
         : engine_(engine), server_(server), to_(target(server)), missing_(count, true), stillMissing_(count),
-          lastCounted_(lastCounted)
+          lastCounted_(lastCounted), knownWindow_(knownWindow)
     {
         // Long enough for a reply and the server's frame; short enough that a dropped
         // request costs little more than the window itself.
@@ -149,18 +150,21 @@ public:
         if (stillMissing_ == 0)
             return 1;
         engine_.flush();
-        const Clock::time_point burstStart = Clock::now();
-        for (int i = 0; i < count(); ++i)
-            if (!sendRequest(i))
-                return engine_.stopped() ? -1 : 0;
-        // Replies that keep coming (a server answering one request per frame) keep the
-        // burst going, within one wait from the sends.
-        const Clock::time_point burstEnd = engine_.waitEnd();
-        int got = collect([&] { return std::min(burstEnd, lastArrival(burstStart) + replyWait_); }, -1);
-        if (got != 0)
-            return got;
-        if (engine_.deadlineReached())
-            return 0;
+        int got = 0;
+        if (!knownWindow_) {
+            const Clock::time_point burstStart = Clock::now();
+            for (int i = 0; i < count(); ++i)
+                if (!sendRequest(i))
+                    return engine_.stopped() ? -1 : 0;
+            // Replies that keep coming (a server answering one request per frame) keep the
+            // burst going, within one wait from the sends.
+            const Clock::time_point burstEnd = engine_.waitEnd();
+            got = collect([&] { return std::min(burstEnd, lastArrival(burstStart) + replyWait_); }, -1);
+            if (got != 0)
+                return got;
+            if (engine_.deadlineReached())
+                return 0;
+        }
         // Left unanswered: the server drops requests inside a window of its own. Each
         // request now waits for it, and the query's time grows by what that needs.
         extendDeadline();
@@ -274,11 +278,12 @@ private:
     Clock::time_point lastCounted_;
     Clock::time_point lastReply_{};
     std::chrono::milliseconds replyWait_{};
+    bool knownWindow_ = false;
     bool paced_ = false;
 };
 
 // 1 every player came, 0 the walk was cut (the players that came are kept), -1 stopped.
-int queryControlPlayers(UdpEngine& engine, CQServer& server, Clock::time_point infoAnswered)
+int queryControlPlayers(UdpEngine& engine, CQServer& server, Clock::time_point infoAnswered, bool knownWindow)
 {
     const int count = server.players;
     {
@@ -291,7 +296,7 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server, Clock::time_point i
     }
     if (count == 0)
         return 1;
-    PlayerWalk walk(engine, server, count, infoAnswered);
+    PlayerWalk walk(engine, server, count, infoAnswered, knownWindow);
     const int got = walk.run();
     // A server that showed a flood window is not asked again before it has passed.
     server.floodQuietUntilNs =
@@ -305,6 +310,7 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
                  std::uint8_t version)
 {
     // The last query found a flood window still open: wait it out rather than be dropped.
+    const bool knownWindow = server.floodQuietUntilNs.load() != 0;
     if (const std::int64_t quiet = server.floodQuietUntilNs.load(); quiet != 0) {
         const auto until = timeOfNs(quiet);
         if (until > Clock::now() && until - Clock::now() <= std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs)) {
@@ -343,7 +349,7 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
             server.complete = false;
     }
     if (withPlayers) {
-        int players = queryControlPlayers(engine, server, infoAnswered);
+        int players = queryControlPlayers(engine, server, infoAnswered, knownWindow);
         if (players < 0)
             return players;
         if (players == 0)
