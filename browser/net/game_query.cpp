@@ -446,14 +446,21 @@ int queryQuake2(UdpEngine& engine, CQServer& server)
     server.ping = pingOf(reply);
     server.responded = true;
     if (mapMissing) {
-        // Older servers name the map only in their "info" reply.
-        auto info = buildQuake2InfoRequest();
-        Datagram infoReply;
-        if (exchange(engine, server, info, infoReply,
-                     [](const Datagram& d, int) { return hasOobPrefix(d.bytes(), "info\n"); }) == 1) {
-            if (auto map = decodeQuake2InfoMap(infoReply.bytes())) {
+        // Older servers name the map only in their "info" reply, and answer it only in
+        // their own protocol: the final one first, then the older one.
+        for (int protocol : kQuake2Protocols) {
+            auto info = buildQuake2InfoRequest(protocol);
+            Datagram infoReply;
+            if (exchange(engine, server, info, infoReply,
+                         [](const Datagram& d, int) { return hasOobPrefix(d.bytes(), "info\n"); }) != 1)
+                break;
+            const std::string_view text(reinterpret_cast<const char*>(infoReply.payload.data()), infoReply.length);
+            if (text.find(": wrong version") != std::string_view::npos)
+                continue;
+            if (auto map = decodeQuake2InfoMap(infoReply.bytes()); map && !map->empty()) {
                 std::lock_guard lock(server.lock);
                 server.map = *map;
+                break;
             }
         }
     }

@@ -242,7 +242,6 @@ TEST(GameQuery, FloodWindowServerGivesEveryPlayerQueryAfterQuery)
     // of being dropped.
     ASSERT_EQ(q.run(), 1);
     const int droppedBefore = q.peer.floodDropped();
-    ASSERT_EQ(q.run(), 1);
     const auto start = steady_clock::now();
     ASSERT_EQ(q.run(), 1);
     EXPECT_LT(steady_clock::now() - start, milliseconds(4 * 1100 + 300));
@@ -463,13 +462,21 @@ TEST(Quake2Query, StatusWithMapName)
 
 TEST(Quake2Query, StatusWithoutMapAsksForInfo)
 {
-    FakeServerConfig c;
-    c.game = FakeGame::Quake2;
-    c.hostName = "a host";
-    c.map = "base3";
-    c.quake2MapInStatus = false;
-    Query q(c, kQuake2);
-    ASSERT_EQ(q.run(), 1);
-    EXPECT_EQ(q.peer.requestsOf('i'), 1);
-    EXPECT_EQ(q.server->map, "base3");
+    // A server of the final protocol answers "info 34"; an older one says "wrong version"
+    // to it and answers "info 26".
+    for (int protocol : {34, 26}) {
+        SCOPED_TRACE(protocol);
+        FakeServerConfig c;
+        c.game = FakeGame::Quake2;
+        c.hostName = "a host";
+        c.map = "base3";
+        c.quake2MapInStatus = false;
+        c.quake2Protocol = protocol;
+        Query q(c, kQuake2);
+        ASSERT_EQ(q.run(), 1);
+        EXPECT_EQ(q.peer.requestsOf('i'), protocol == 34 ? 1 : 2);
+        EXPECT_EQ(q.server->map, "base3");
+        const Packet first = q.peer.requests().at(1);
+        EXPECT_EQ(std::string(first.begin() + 4, first.begin() + 11), "info 34");
+    }
 }

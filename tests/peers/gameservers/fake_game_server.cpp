@@ -224,8 +224,12 @@ std::optional<Packet> FakeGameServer::answerFor(const FakeServerConfig& c, std::
     case FakeGame::Quake2:
         if (text(0).rfind("\xFF\xFF\xFF\xFFstatus", 0) == 0)
             return quake2Status(c);
-        if (text(0).rfind("\xFF\xFF\xFF\xFFinfo", 0) == 0)
+        if (text(0).rfind("\xFF\xFF\xFF\xFFinfo", 0) == 0) {
+            // As a server of the final protocol answers: its own version or nothing useful.
+            if (std::atoi(text(9).c_str()) != c.quake2Protocol)
+                return oob("info\n" + c.hostName + ": wrong version\n");
             return quake2Info(c);
+        }
         return std::nullopt;
     case FakeGame::Master:
         if (request.size() >= 2 && request[0] == 'c' && request[1] == '\n')

@@ -69,6 +69,7 @@ struct FakeServerConfig {
     std::vector<platform::Ipv4Endpoint> masterList;  // masters: the servers they list
     std::size_t masterRecordsPerDatagram = 0;        // masters: records per datagram (0: all in one)
     bool quake2MapInStatus = true;                   // Quake II: "mapname" in status
+    int quake2Protocol = 34;                         // Quake II: "info N" of another N is "wrong version"
     std::uint32_t bindAddress = platform::ipv4(127, 0, 0, 1);
     FakeBehaviour behaviour;
 };
