@@ -32,7 +32,7 @@ TEST_F(SettingsStore, DefaultsWhenNothingIsStored)
     EXPECT_FALSE(state.allFoldersKnown);
     EXPECT_EQ(state.games[0].gameFolder, "C:\\Quake");
     EXPECT_EQ(state.games[3].commandLines, std::vector<std::string>{"quake2.exe"});
-    EXPECT_EQ(state.masters.size(), 9u);
+    EXPECT_EQ(state.masters.size(), 4u);  // today's masters
     EXPECT_TRUE(state.findStrings.items.empty());
     ASSERT_EQ(state.knownRules.size(), 8u);
     EXPECT_EQ(state.knownRules[0].name, "fraglimit");
