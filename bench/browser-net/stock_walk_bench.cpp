@@ -59,8 +59,8 @@ void benchBots(const std::string& dp, const std::string& fteqcc, const std::stri
     pellix::UdpEngine engine;
     engine.open();
     std::this_thread::sleep_for(milliseconds(1500));  // the bots join
-    std::vector<double> fresh, known, ours, theirs;
-    int freshPlayers = 0, knownPlayers = 0, cliPlayers = 0, qsPlayers = 0, rules = 0;
+    std::vector<double> fresh, known, ours, oursAgain, theirs;
+    int freshPlayers = 0, knownPlayers = 0, cliPlayers = 0, cliAgainPlayers = 0, qsPlayers = 0, rules = 0;
     pellix::CQServer same(platform::ipv4(127, 0, 0, 1), server->port, pellix::kQuake);
     for (int i = 0; i < runs; ++i) {
         std::this_thread::sleep_for(milliseconds(1100));  // the last walk's window closes
@@ -71,8 +71,12 @@ void benchBots(const std::string& dp, const std::string& fteqcc, const std::stri
         freshPlayers = int(s.playerList.size());
         rules = int(s.rules.size());
 
+        // The same server object twice in a row: the second walk knows the window its
+        // first one left open and waits it out.
+        std::this_thread::sleep_for(milliseconds(1100));
+        pellix::queryServer(engine, same, true, true);
         t0 = steady_clock::now();
-        pellix::queryServer(engine, same, true, true);  // right after: the window is known
+        pellix::queryServer(engine, same, true, true);
         known.push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
         knownPlayers = int(same.playerList.size());
 
@@ -83,6 +87,11 @@ void benchBots(const std::string& dp, const std::string& fteqcc, const std::stri
         bench::TimedChild run = bench::runTimedChild({cli, "query", "--json", address}, options);
         ours.push_back(run.ms);
         cliPlayers = countOf(readAll(out), "\"address\":\"botclient\"");
+        // A second run right after: its first request falls inside the window the first
+        // run left open, which this process cannot know.
+        run = bench::runTimedChild({cli, "query", "--json", address}, options);
+        oursAgain.push_back(run.ms);
+        cliAgainPlayers = countOf(readAll(out), "\"address\":\"botclient\"");
 
         std::this_thread::sleep_for(milliseconds(1100));
         const std::string qsOut = server->folder.path() + "/qs.txt";
@@ -92,10 +101,12 @@ void benchBots(const std::string& dp, const std::string& fteqcc, const std::stri
         qsPlayers = countOf(readAll(qsOut), "botclient");
     }
     std::printf("darkplaces, %d bots, %d rules, %d runs (medians):\n", bots, rules, runs);
-    std::printf("  queryServer, window unknown  %8.1f ms  players %d/%d\n", median(fresh), freshPlayers, bots);
-    std::printf("  queryServer, window known    %8.1f ms  players %d/%d\n", median(known), knownPlayers, bots);
-    std::printf("  pellix-cli query             %8.1f ms  players %d/%d\n", median(ours), cliPlayers, bots);
-    std::printf("  quakestat -P -qs             %8.1f ms  players %d/%d\n", median(theirs), qsPlayers, bots);
+    std::printf("  queryServer, window closed            %8.1f ms  players %d/%d\n", median(fresh), freshPlayers, bots);
+    std::printf("  queryServer, right after its own walk %8.1f ms  players %d/%d\n", median(known), knownPlayers, bots);
+    std::printf("  pellix-cli query                      %8.1f ms  players %d/%d\n", median(ours), cliPlayers, bots);
+    std::printf("  pellix-cli query, right after another %8.1f ms  players %d/%d\n", median(oursAgain), cliAgainPlayers,
+                bots);
+    std::printf("  quakestat -P -qs                      %8.1f ms  players %d/%d\n", median(theirs), qsPlayers, bots);
     std::printf("  the server's own limit: %d requests 1 s apart after the first, %d ms\n", bots, bots * 1000);
 }
 

@@ -1,5 +1,7 @@
 #include "browser/ui/dialogs/general_settings_sheet.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -477,14 +479,25 @@ void CPgMasters::fill(int select)
         list_->setCurrentItem(list_->topLevelItem(select));
     else
         list_->setCurrentItem(nullptr);
+    sizeColumns();
     updateButtons();
 }
 
 void CPgMasters::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // "Address" takes four tenths of the list; "Master Alias" the rest.
-    list_->setColumnWidth(0, list_->viewport()->width() * 4 / 10);
+    sizeColumns();
+}
+
+void CPgMasters::sizeColumns()
+{
+    // "Address" takes four tenths of the list, more (up to seven tenths) when a master's
+    // host name needs it; "Master Alias" the rest.
+    const int width = list_->viewport()->width();
+    int widest = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        widest = std::max(widest, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(0)));
+    list_->setColumnWidth(0, std::clamp(widest + 16, width * 4 / 10, std::max(width * 4 / 10, width * 7 / 10)));
 }
 
 std::optional<AddressEntry> CPgMasters::typedMaster() const

@@ -132,6 +132,7 @@ private:
     // The master the address and port boxes name, or nullopt when they name none.
     std::optional<AddressEntry> typedMaster() const;
     int matchingRow() const;
+    void sizeColumns();
     void onAddressTyped();
     void onRowSelected();
     void onAliasEdited();
