@@ -218,8 +218,7 @@ private:
 
     // Takes replies until end() or, with `index` >= 0, until that index was answered;
     // 1 when the awaited replies came, 0 time ran out, -1 stopped.
-    template <typename End>
-    int collect(End end, int index)
+    template <typename End> int collect(End end, int index)
     {
         Datagram reply;
         for (;;) {
@@ -264,7 +263,8 @@ private:
         if (!current)
             return;
         const int asked = std::min(stillMissing_, kMaxPacedPlayers);
-        const auto need = Clock::now() + asked * (std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs) + replyWait_) +
+        const auto need = Clock::now() +
+                          asked * (std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs) + replyWait_) +
                           std::chrono::milliseconds(engine_.waitMs());
         if (need > *current)
             engine_.setDeadline(need);
@@ -313,7 +313,8 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
     const bool knownWindow = server.floodQuietUntilNs.load() != 0;
     if (const std::int64_t quiet = server.floodQuietUntilNs.load(); quiet != 0) {
         const auto until = timeOfNs(quiet);
-        if (until > Clock::now() && until - Clock::now() <= std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs)) {
+        if (until > Clock::now() &&
+            until - Clock::now() <= std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs)) {
             if (pause(engine, until) < 0)
                 return -1;
         }

@@ -75,8 +75,8 @@ std::vector<std::uint8_t> masterRequest(MasterKind kind, std::string_view game, 
     case MasterKind::Quake2:
         return {'q', 'u', 'e', 'r', 'y', '\n', 0};
     case MasterKind::Getservers: {
-        std::string text = std::string(kOob) + "getservers " + std::string(game) + ' ' + std::to_string(protocol) +
-                           " empty full";
+        std::string text =
+            std::string(kOob) + "getservers " + std::string(game) + ' ' + std::to_string(protocol) + " empty full";
         return {text.begin(), text.end()};
     }
     default:

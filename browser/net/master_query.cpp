@@ -111,8 +111,8 @@ std::string masterErrorMessage(const AddressEntry& entry, const std::string& err
     return "Error getting master server list from " + masterAddressText(entry) + ":\n\n" + errorText;
 }
 
-bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink, std::string* errorText,
-                 int gameKind, const HostResolver& resolve)
+bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink, std::string* errorText, int gameKind,
+                 const HostResolver& resolve)
 {
     MasterAsk ask;
     ask.kind = masterKindOf(gameKind);

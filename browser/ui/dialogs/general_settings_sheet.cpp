@@ -470,8 +470,7 @@ void CPgMasters::fill(int select)
     syncing_ = true;
     list_->clear();
     for (const AddressEntry& m : masters_) {
-        const QString address =
-            QStringLiteral("%1:%2").arg(qs(m.host.empty() ? formatIp(m.ip) : m.host)).arg(m.port);
+        const QString address = QStringLiteral("%1:%2").arg(qs(m.host.empty() ? formatIp(m.ip) : m.host)).arg(m.port);
         list_->addTopLevelItem(new QTreeWidgetItem(QStringList{address, qs(m.name)}));
     }
     syncing_ = false;

@@ -328,7 +328,8 @@ TEST(Cli, MastersOfEveryKindAndByName)
         SCOPED_TRACE(int(k.game));
         FakeServerConfig c;
         c.game = k.game;
-        c.masterList = {{platform::ipv4(10, 0, 0, 9), 27500}, {platform::ipv4(10, 0, 0, 10), 27501},
+        c.masterList = {{platform::ipv4(10, 0, 0, 9), 27500},
+                        {platform::ipv4(10, 0, 0, 10), 27501},
                         {platform::ipv4(10, 0, 0, 11), 27502}};
         c.masterRecordsPerDatagram = 2;  // two datagrams
         FakeGameServer m(c);

@@ -105,13 +105,14 @@ TEST(MasterAddress, ParsedAsTyped)
         const char* host;
         std::uint16_t port;
     };
-    for (const Case& c : {Case{"1.2.3.4", true, ipFromOctets(1, 2, 3, 4), "", 27000},
-                          Case{"1.2.3.4:27001", true, ipFromOctets(1, 2, 3, 4), "", 27001},
-                          Case{" master.quakeworld.nu:27000 ", true, 0, "master.quakeworld.nu", 27000},
-                          Case{"localhost", true, 0, "localhost", 27000}, Case{"bad name!", false, 0, "", 0},
-                          Case{"host:", false, 0, "", 0}, Case{"host:70000", false, 0, "", 0},
-                          Case{"host:0", false, 0, "", 0}, Case{"1.2.3.400", false, 0, "", 0},
-                          Case{"a..b", false, 0, "", 0}, Case{"", false, 0, "", 0}, Case{"[::1]:27000", false, 0, "", 0}}) {
+    for (const Case& c :
+         {Case{"1.2.3.4", true, ipFromOctets(1, 2, 3, 4), "", 27000},
+          Case{"1.2.3.4:27001", true, ipFromOctets(1, 2, 3, 4), "", 27001},
+          Case{" master.quakeworld.nu:27000 ", true, 0, "master.quakeworld.nu", 27000},
+          Case{"localhost", true, 0, "localhost", 27000}, Case{"bad name!", false, 0, "", 0},
+          Case{"host:", false, 0, "", 0}, Case{"host:70000", false, 0, "", 0}, Case{"host:0", false, 0, "", 0},
+          Case{"1.2.3.400", false, 0, "", 0}, Case{"a..b", false, 0, "", 0}, Case{"", false, 0, "", 0},
+          Case{"[::1]:27000", false, 0, "", 0}}) {
         SCOPED_TRACE(c.text);
         auto entry = parseMasterAddress(c.text, 27000);
         ASSERT_EQ(entry.has_value(), c.ok);
@@ -122,7 +123,8 @@ TEST(MasterAddress, ParsedAsTyped)
         EXPECT_EQ(entry->port, c.port);
     }
     // The Quake and Quake II pages' lists: lines as typed, each with its kind's port.
-    const auto list = parseMasterList("dpmaster.example\r\n\r\n9.9.9.9:27901\nnot a master!\n", defaultMasterPort(kQuake));
+    const auto list =
+        parseMasterList("dpmaster.example\r\n\r\n9.9.9.9:27901\nnot a master!\n", defaultMasterPort(kQuake));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(masterListText(list), "dpmaster.example:27950\r\n9.9.9.9:27901\r\n");
     EXPECT_EQ(defaultMasterPort(kQuake2), 27900);

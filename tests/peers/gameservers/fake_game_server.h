@@ -41,10 +41,10 @@ using Packet = std::vector<std::uint8_t>;
 enum class ReplySource { Same, OtherPort, OtherAddress };
 
 struct FakeBehaviour {
-    int delayMs = 0;         // before every reply
-    int dripMs = 0;          // before every reply but the first request's: an answer dripped out
-    int junkFirstMs = -1;    // >= 0: a junk datagram first, then the reply this much later
-    int dropFirst = 0;       // requests ignored at the start
+    int delayMs = 0;       // before every reply
+    int dripMs = 0;        // before every reply but the first request's: an answer dripped out
+    int junkFirstMs = -1;  // >= 0: a junk datagram first, then the reply this much later
+    int dropFirst = 0;     // requests ignored at the start
     // Quake, Hexen II: server-info and player requests from an address that come within
     // this long of the last such request answered for it are dropped (rule requests are
     // not counted), as stock darkplaces does.

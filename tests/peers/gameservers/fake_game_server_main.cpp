@@ -24,13 +24,13 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i], value = argv[i + 1];
         if (key == "--game") {
-            config.game = value == "quakeworld" ? FakeGame::QuakeWorld
-                          : value == "hexen2"   ? FakeGame::Hexen2
-                          : value == "quake2"   ? FakeGame::Quake2
-                          : value == "master"   ? FakeGame::Master
+            config.game = value == "quakeworld"     ? FakeGame::QuakeWorld
+                          : value == "hexen2"       ? FakeGame::Hexen2
+                          : value == "quake2"       ? FakeGame::Quake2
+                          : value == "master"       ? FakeGame::Master
                           : value == "quake2master" ? FakeGame::Quake2Master
                           : value == "getservers"   ? FakeGame::GetserversMaster
-                                                : FakeGame::Quake;
+                                                    : FakeGame::Quake;
         } else if (key == "--port") {
             port = std::atoi(value.c_str());
         } else if (key == "--count") {
@@ -55,8 +55,9 @@ int main(int argc, char** argv)
             // A master listing this many servers: 10.x.y.z:26000 and up.
             const int n = std::max(0, std::min(100000, std::atoi(value.c_str())));
             for (int k = 0; k < n; ++k)
-                config.masterList.push_back({platform::ipv4(10, std::uint8_t(k >> 16), std::uint8_t(k >> 8), std::uint8_t(k)),
-                                             std::uint16_t(26000 + k % 1000)});
+                config.masterList.push_back(
+                    {platform::ipv4(10, std::uint8_t(k >> 16), std::uint8_t(k >> 8), std::uint8_t(k)),
+                     std::uint16_t(26000 + k % 1000)});
         } else if (key == "--per-datagram") {
             config.masterRecordsPerDatagram = std::size_t(std::max(0, std::atoi(value.c_str())));
         } else if (key == "--seconds") {

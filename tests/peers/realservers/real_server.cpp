@@ -179,17 +179,9 @@ std::unique_ptr<RealServer> startDarkplaces(const std::string& darkplaces, const
     }
     server->port = freeUdpPort();
     server->log = base + "/darkplaces.log";
-    std::vector<std::string> argv = {darkplaces,
-                                     "-basedir",
-                                     base,
-                                     "-ip",
-                                     "127.0.0.1",
-                                     "-port",
-                                     std::to_string(server->port),
-                                     "+sv_public",
-                                     "0",
-                                     "+sv_protocolname",
-                                     "QUAKE"};
+    std::vector<std::string> argv = {
+        darkplaces, "-basedir",         base,   "-ip", "127.0.0.1", "-port", std::to_string(server->port), "+sv_public",
+        "0",        "+sv_protocolname", "QUAKE"};
     argv.insert(argv.end(), commands.begin(), commands.end());
     argv.insert(argv.end(), {"+map", "start"});
     const std::string info("\x80\x00\x00\x0C\x02QUAKE\x00\x03", 12);
@@ -209,8 +201,8 @@ std::unique_ptr<RealServer> startQuakespasm(const std::string& quakespasm, const
     }
     server->port = freeUdpPort();
     server->log = base + "/quakespasm.log";
-    std::vector<std::string> argv = {quakespasm, "-dedicated", "8", "-basedir", base, "-port",
-                                     std::to_string(server->port)};
+    std::vector<std::string> argv = {
+        quakespasm, "-dedicated", "8", "-basedir", base, "-port", std::to_string(server->port)};
     argv.insert(argv.end(), commands.begin(), commands.end());
     argv.insert(argv.end(), {"+map", "start"});
     const std::string info("\x80\x00\x00\x0C\x02QUAKE\x00\x03", 12);

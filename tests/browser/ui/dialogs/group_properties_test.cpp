@@ -162,7 +162,8 @@ void GroupPropertiesTest::mastersOfQuakeAndQuake2()
     QCOMPARE(child<QPlainTextEdit>(quake, "editMasters")->toPlainText(), QStringLiteral("dpmaster.example:27950\n"));
     QVERIFY(!openPage(sheet, 3)->findChild<QPlainTextEdit*>(QStringLiteral("editMasters")));  // Hexen II: none
     QWidget* quake2 = openPage(sheet, 4);
-    typeInto(child<QPlainTextEdit>(quake2, "editMasters"), QStringLiteral("q2master.example\n\n9.9.9.9:27901\nnot one!"));
+    typeInto(child<QPlainTextEdit>(quake2, "editMasters"),
+             QStringLiteral("q2master.example\n\n9.9.9.9:27901\nnot one!"));
     clickButton(sheet, QDialogButtonBox::Ok);
     const GroupSourcesEdit& e = sheet.edited();
     const auto& q2 = e.otherMasters[kQuake2];
