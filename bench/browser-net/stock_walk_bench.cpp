@@ -98,7 +98,7 @@ void benchBots(const std::string& dp, const std::string& fteqcc, const std::stri
         options.stdoutPath = qsOut;
         run = bench::runTimedChild({quakestat, "-P", "-qs", address}, options);
         theirs.push_back(run.ms);
-        qsPlayers = countOf(readAll(qsOut), "botclient");
+        qsPlayers = countOf(readAll(qsOut), "\t#");  // one "\t#N" line per player
     }
     std::printf("darkplaces, %d bots, %d rules, %d runs (medians):\n", bots, rules, runs);
     std::printf("  queryServer, window closed            %8.1f ms  players %d/%d\n", median(fresh), freshPlayers, bots);
@@ -108,6 +108,7 @@ void benchBots(const std::string& dp, const std::string& fteqcc, const std::stri
                 bots);
     std::printf("  quakestat -P -qs                      %8.1f ms  players %d/%d\n", median(theirs), qsPlayers, bots);
     std::printf("  the server's own limit: %d requests 1 s apart after the first, %d ms\n", bots, bots * 1000);
+    std::fflush(stdout);  // before the next child is forked
 }
 
 }  // namespace
