@@ -67,7 +67,7 @@ static void MasterReply340Servers(benchmark::State& s)
     std::vector<platform::Ipv4Endpoint> list;
     for (int i = 0; i < 340; ++i)
         list.push_back({std::uint32_t(i * 7919), std::uint16_t(27500 + i)});
-    run(s, FakeGameServer::masterReply(list), decodeMasterReply);
+    run(s, FakeGameServer::masterReply(list), [](Bytes reply) { return decodeMasterReply(reply); });
 }
 static void ScanWebPage(benchmark::State& s)
 {

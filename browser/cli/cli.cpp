@@ -28,10 +28,13 @@ namespace pellix::cli {
 namespace {
 
 constexpr std::uint16_t kDefaultMasterPort = 27000;
+constexpr std::uint16_t kDefaultQuake2MasterPort = 27900;
+constexpr std::uint16_t kDefaultGetserversMasterPort = 27950;
 
 struct Options {
     std::string command;
     int kind = kQuake;
+    bool kindGiven = false;
     bool json = false;
     bool verbose = false;
     int waitMs = 1500;
@@ -92,6 +95,7 @@ std::string parse(const std::vector<std::string>& args, Options& o)
             if (!kind)
                 return "--game takes quake, quakeworld, hexen2 or quake2";
             o.kind = *kind;
+            o.kindGiven = true;
         } else if (a == "--timeout") {
             auto v = value();
             auto ms = v ? parseNumber(*v, 100, 5000) : std::nullopt;
@@ -194,10 +198,10 @@ int runQuery(const Options& o, std::ostream& out, std::ostream& err)
         if (!answered) {
             err << "pellix-cli: " << label << ": no response\n";
             worsen(kExitNoResponse);
-        } else if (result.cutShort) {
-            err << "pellix-cli: " << label << ": answer cut short after "
-                << kQueryBudgetFactor * std::clamp(o.attempts, 1, 10) * std::clamp(o.waitMs, 100, 5000) << " ms\n";
-            worsen(kExitNoResponse);
+        } else if (!server.complete) {
+            // Answered: what came is printed and marked; the exit status stays 0.
+            err << "pellix-cli: " << label << ": answer incomplete ("
+                << (result.cutShort ? "cut short by the query's time" : "some requests were never answered") << ")\n";
         }
         if (o.json)
             printServerJson(text, server, answered);
@@ -216,14 +220,26 @@ int runMaster(const Options& o, std::ostream& out, std::ostream& err)
         err << "pellix-cli: master needs exactly one HOST[:PORT]\n";
         return kExitUsage;
     }
-    platform::Ipv4Endpoint ep;
-    TargetProblem problem = resolveTarget(o.operands[0], kDefaultMasterPort, ep);
-    if (!problem.text.empty()) {
-        err << "pellix-cli: " << problem.text << "\n";
-        return problem.badArgument ? kExitUsage : kExitNoResponse;
+    // Without --game the master is a QuakeWorld master; quake asks a getservers master,
+    // quake2 a Quake II master. A host name is kept as typed and resolved when asked.
+    MasterAsk ask;
+    ask.kind = o.kindGiven ? masterKindOf(o.kind) : MasterKind::QuakeWorld;
+    ask.attempts = o.attempts;
+    ask.waitMs = o.waitMs;
+    if (o.kindGiven && o.kind == kHexen2) {
+        err << "pellix-cli: Hexen II has no masters; --game takes quakeworld, quake or quake2 here\n";
+        return kExitUsage;
     }
-    AddressEntry entry{ep.address, ep.port, o.operands[0]};
-    MasterResult result = fetchMasterList(entry, o.attempts, o.waitMs);
+    const std::uint16_t defaultPort = ask.kind == MasterKind::Quake2       ? kDefaultQuake2MasterPort
+                                      : ask.kind == MasterKind::Getservers ? kDefaultGetserversMasterPort
+                                                                           : kDefaultMasterPort;
+    std::optional<AddressEntry> typed = parseMasterAddress(o.operands[0], defaultPort);
+    if (!typed) {
+        err << "pellix-cli: '" << terminalText(o.operands[0]) << "' is not a master address (HOST[:PORT])\n";
+        return kExitUsage;
+    }
+    AddressEntry entry = std::move(*typed);
+    MasterResult result = fetchMasterList(entry, ask);
     if (!result.ok) {
         err << "pellix-cli: " << peerText(masterErrorMessage(entry, result.errorText), true) << "\n";
         return kExitNoResponse;
@@ -283,7 +299,7 @@ std::string usageText()
     return "usage: pellix-cli --version\n"
            "       pellix-cli COMMAND --help\n"
            "       pellix-cli query [--game GAME] [--json] [--timeout MS] [--retries N] [--threads N] HOST[:PORT]...\n"
-           "       pellix-cli master [--json] HOST[:PORT]\n"
+           "       pellix-cli master [--game quakeworld|quake|quake2] [--json] HOST[:PORT]\n"
            "       pellix-cli scan-url [--game GAME] [--json] [--verbose] URL\n" +
            documentUsageText() + joinUsage() + agentUsage() +
            "GAME is quake (default), quakeworld, hexen2 or quake2.\n";

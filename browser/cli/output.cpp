@@ -198,6 +198,8 @@ void printServerText(std::ostream& out, const CQServer& server, bool answered)
         << "  map:     " << peerText(server.map) << "\n"
         << "  players: " << server.players << "/" << server.maxPlayers << "\n"
         << "  ping:    " << server.ping << " ms\n";
+    if (!server.complete)
+        out << "  incomplete: not every rule and player came before the query ended\n";
     if (!server.rules.empty()) {
         out << "  rules:\n";
         for (const auto& [name, value] : server.rules)
@@ -231,7 +233,7 @@ void printServerJson(std::ostream& out, const CQServer& server, bool answered)
     if (answered) {
         out << ",\"name\":" << peerJson(server.name) << ",\"map\":" << peerJson(server.map)
             << ",\"players\":" << server.players << ",\"maxPlayers\":" << server.maxPlayers
-            << ",\"ping\":" << server.ping;
+            << ",\"ping\":" << server.ping << ",\"complete\":" << (server.complete ? "true" : "false");
         if (server.kind == kQuake || server.kind == kHexen2)
             out << ",\"protocol\":" << server.protocolVersion;
         out << ",\"rules\":{";

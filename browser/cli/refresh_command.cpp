@@ -145,7 +145,8 @@ void printText(std::ostream& out, PellixDocCore& core, const std::vector<CQServe
             }
             std::snprintf(line, sizeof line, "  %-21s %-10s %5s %3d/%-3d ", s.addressLabel(true, false).c_str(),
                           gameName(s.kind), ping.c_str(), s.players.load(), s.maxPlayers.load());
-            out << line << peerText(map) << "  " << peerText(name) << "\n";
+            out << line << peerText(map) << "  " << peerText(name)
+                << (s.responded && !s.complete ? "  (incomplete)" : "") << "\n";
         }
     }
 }

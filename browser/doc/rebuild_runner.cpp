@@ -28,6 +28,8 @@ void RebuildRunner::start()
     staging_.name = group_.name;
     staging_.rebuildKinds = group_.rebuildKinds;
     staging_.masters = group_.masters;
+    staging_.mastersQuake = group_.mastersQuake;
+    staging_.mastersQuake2 = group_.mastersQuake2;
     staging_.urlsQuake = group_.urlsQuake;
     staging_.urlsHexen2 = group_.urlsHexen2;
     staging_.urlsQuake2 = group_.urlsQuake2;
@@ -66,18 +68,11 @@ void RebuildRunner::run()
 {
     const int kinds = staging_.rebuildKinds;
     if (kinds & kindBit(kQuakeWorld)) {
-        for (const AddressEntry& master : staging_.masters) {
-            if (!running())
-                break;
-            std::string error;
-            if (queryMaster(staging_, master, &relay_, &error))
-                ++answered_;
-            else
-                failed("master " + addressEntryNumericText(master) + ": " + error);
-        }
+        askMasters(staging_.masters, kQuakeWorld);
         addIncludes(staging_.includeQuakeWorld, kQuakeWorld);
     }
     if (kinds & kindBit(kQuake)) {
+        askMasters(staging_.mastersQuake, kQuake);
         readUrls(staging_.urlsQuake, kQuake);
         addIncludes(staging_.includeQuake, kQuake);
     }
@@ -86,6 +81,7 @@ void RebuildRunner::run()
         addIncludes(staging_.includeHexen2, kHexen2);
     }
     if (kinds & kindBit(kQuake2)) {
+        askMasters(staging_.mastersQuake2, kQuake2);
         readUrls(staging_.urlsQuake2, kQuake2);
         addIncludes(staging_.includeQuake2, kQuake2);
     }
@@ -93,6 +89,29 @@ void RebuildRunner::run()
     events_.postRebuildDone(group_, !stopped_);
     group_.rebuildRunning = false;
     finished_.set();
+}
+
+void RebuildRunner::askMasters(const std::vector<AddressEntry>& masters, int kind)
+{
+    // Host names are resolved here, on the rebuild thread; an injected resolver (tests)
+    // stands in for the system's.
+    HostResolver resolveHost;
+    if (resolve_)
+        resolveHost = [this](std::string_view host) {
+            std::vector<std::uint32_t> all;
+            if (auto ip = resolve_(host))
+                all.push_back(*ip);
+            return all;
+        };
+    for (const AddressEntry& master : masters) {
+        if (!running())
+            break;
+        std::string error;
+        if (queryMaster(staging_, master, &relay_, &error, kind, resolveHost))
+            ++answered_;
+        else
+            failed("master " + masterAddressText(master) + ": " + error);
+    }
 }
 
 void RebuildRunner::readUrls(const std::vector<std::string>& urls, int kind)

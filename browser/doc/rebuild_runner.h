@@ -1,5 +1,5 @@
 #pragma once
-// One group's rebuild on a thread of its own: the group's QuakeWorld masters, web lists
+// One group's rebuild on a thread of its own: the group's masters, web lists
 // and include addresses, by kind bit, in a fixed order, each source skipped once the
 // rebuild was stopped.
 //
@@ -75,6 +75,7 @@ private:
 
     void run();
     bool running() const { return group_.rebuildRunning && staging_.rebuildRunning; }
+    void askMasters(const std::vector<AddressEntry>& masters, int kind);
     void readUrls(const std::vector<std::string>& urls, int kind);
     void addIncludes(std::vector<AddressEntry>& entries, int kind);
     void failed(std::string what);

@@ -195,7 +195,7 @@ void saveKnownRules(platform::RegistryTree& tree, const std::vector<KnownRule>& 
     tree.setString(sectionKey("Rules42"), "Known Rules", text);
 }
 
-std::string masterSubkeyName(const AddressEntry& master) { return addressEntryNumericText(master); }
+std::string masterSubkeyName(const AddressEntry& master) { return masterAddressText(master); }
 
 std::vector<AddressEntry> loadMasters(const platform::RegistryTree& tree)
 {
@@ -205,6 +205,9 @@ std::vector<AddressEntry> loadMasters(const platform::RegistryTree& tree)
         if (auto dotted = parseDottedAddress(name)) {
             m.ip = dotted->ip;
             m.port = dotted->port.value_or(27000);
+        } else if (auto typed = parseMasterAddress(name, 27000)) {
+            // A master named by host, stored as the player typed it.
+            m = std::move(*typed);
         }
         m.name = tree.getString(std::string(kMastersKey) + "\\" + name, "Alias").value_or("");
         masters.push_back(std::move(m));

@@ -85,7 +85,8 @@ inline constexpr const char* kBuiltInRules = "fraglimit, timelimit, teamplay, de
 std::vector<KnownRule> loadKnownRules(const platform::RegistryTree& tree);
 void saveKnownRules(platform::RegistryTree& tree, const std::vector<KnownRule>& rules);
 
-// QuakeWorld masters under "QWMasters1.5": one subkey "a.b.c.d[:port]" with "Alias".
+// QuakeWorld masters under "QWMasters1.5": one subkey "a.b.c.d[:port]" or "host:port" (as
+// typed) with "Alias".
 inline constexpr const char* kMastersKey = "SOFTWARE\\Ambrel\\Pellix\\QWMasters1.5";
 std::vector<AddressEntry> loadMasters(const platform::RegistryTree& tree);
 void saveMasters(platform::RegistryTree& tree, const std::vector<AddressEntry>& masters);

@@ -32,6 +32,7 @@ void CQServer::markNoResponse()
 {
     responded = false;
     refreshPending = false;
+    complete = true;
     players = 0;
     maxPlayers = 0;
     std::lock_guard guard(lock);
@@ -71,6 +72,7 @@ void CQServer::copyQueryResults(const CQServer& other)
         return;
     ping = other.ping.load();
     responded = other.responded.load();
+    complete = other.complete.load();
     refreshPending = other.refreshPending.load();
     kind = other.kind;
     agentState = other.agentState.load();

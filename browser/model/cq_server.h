@@ -77,6 +77,13 @@ public:
     std::atomic<bool> responded{false};
     std::atomic<bool> refreshPending{false};
     std::atomic<bool> queried{false};
+    // False when the last answered query ran out of time or tries before every rule and
+    // player came: what came is kept and shown, marked as incomplete.
+    std::atomic<bool> complete{true};
+    // A server that drops requests sent too soon after the last one it answered (a flood
+    // window): the steady-clock time (ns since the clock's epoch) before which the next
+    // counted request would be dropped; 0 when the server showed no such window.
+    std::atomic<std::int64_t> floodQuietUntilNs{0};
     int kind = kQuake;
     Ipv4SocketAddress address;
     Ipv4SocketAddress agentAddress;

@@ -1,6 +1,7 @@
 #include "browser/model/cq_server_group.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/resolve.h"
 
@@ -101,6 +102,25 @@ const std::vector<std::string>* CQServerGroup::urlList(int kind) const
         return &urlsHexen2;
     case kQuake2:
         return &urlsQuake2;
+    default:
+        return nullptr;
+    }
+}
+
+std::vector<AddressEntry>* CQServerGroup::masterList(int kind)
+{
+    return const_cast<std::vector<AddressEntry>*>(std::as_const(*this).masterList(kind));
+}
+
+const std::vector<AddressEntry>* CQServerGroup::masterList(int kind) const
+{
+    switch (kind) {
+    case kQuake:
+        return &mastersQuake;
+    case kQuakeWorld:
+        return &masters;
+    case kQuake2:
+        return &mastersQuake2;
     default:
         return nullptr;
     }

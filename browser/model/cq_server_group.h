@@ -54,6 +54,9 @@ public:
     const std::vector<AddressEntry>* includeList(int kind) const;
     std::vector<std::string>* urlList(int kind);
     const std::vector<std::string>* urlList(int kind) const;
+    // The masters a rebuild asks for one kind's servers; nullptr for Hexen II.
+    std::vector<AddressEntry>* masterList(int kind);
+    const std::vector<AddressEntry>* masterList(int kind) const;
 
     // Last progress text of a rebuild; written from the rebuild and HTTP threads.
     std::string statusText() const;
@@ -63,7 +66,11 @@ public:
     std::string name;
     std::vector<std::string> urlsQuake, urlsHexen2, urlsQuake2;
     std::vector<AddressEntry> includeQuake, includeQuakeWorld, includeHexen2, includeQuake2;
-    std::vector<AddressEntry> masters;
+    std::vector<AddressEntry> masters;  // QuakeWorld masters ("c" request)
+    // Masters of the other games: getservers masters for the Quake list, Quake II masters
+    // ("query" request) for the Quake II list. Written in sections of their own, which
+    // readers that do not know them skip.
+    std::vector<AddressEntry> mastersQuake, mastersQuake2;
     int rebuildKinds = 0;  // kind bits
     int refreshOnLoad = 1;
     int reserved = 0;

@@ -8,6 +8,16 @@ std::uint32_t defaultMasterIp() { return ipFromOctets(192, 246, 40, 37); }
 
 std::vector<AddressEntry> defaultMasters()
 {
+    return {
+        {0, 27000, "QuakeWorld.nu", "master.quakeworld.nu"},
+        {0, 27000, "QuakeServers.net", "master.quakeservers.net"},
+        {0, 27000, "Ocrana", "qwmaster.ocrana.de"},
+        {0, 27000, "Fodquake", "qwmaster.fodquake.net"},
+    };
+}
+
+std::vector<AddressEntry> formerDefaultMasters()
+{
     const std::uint32_t id = defaultMasterIp();
     return {
         {id, 27000, "id Master"},

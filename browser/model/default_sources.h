@@ -14,9 +14,17 @@ inline constexpr const char* kDefaultQuake2ListUrl = "http://www.quakeservers.ne
 
 inline constexpr const char* kNewGroupName = "Game Server Group";
 
-// The nine default masters, in order; the first five are id's master on its five ports.
+// The QuakeWorld masters players use today, by host name (a store with no masters and
+// new groups get them).
 std::vector<AddressEntry> defaultMasters();
-// id's master address (network order), used with ports 27000 and 27006 by new groups.
+// The masters of the first releases: id's master on its five ports and four others, by
+// address. Kept for reference; none of them answers any more.
+std::vector<AddressEntry> formerDefaultMasters();
+// id's master address (network order).
 std::uint32_t defaultMasterIp();
+
+// getservers masters ask for servers of this game and protocol (NetQuake family).
+inline constexpr const char* kGetserversGame = "DarkPlaces-Quake";
+inline constexpr int kGetserversProtocol = 3;
 
 }  // namespace pellix

@@ -25,6 +25,16 @@ constexpr std::size_t kMinSectionBytes = 8;
 constexpr std::int32_t kTagStringList = 0;
 constexpr std::int32_t kTagAddressList = 1;
 constexpr std::int32_t kTagEnd = -1;
+// Sections after the four of the game kinds (readers that do not know a section number
+// skip it by its tags, so older readers open these documents with what they know):
+// the getservers masters of the Quake list, the host names of the QuakeWorld masters,
+// the Quake II masters. A masters section holds an address list (address, port, alias)
+// and a string list of the host names typed, one per master ("" for one entered by
+// address); a host-named master's address is 0 in the address list.
+constexpr std::int32_t kSectionQuakeMasters = 4;
+constexpr std::int32_t kSectionQuakeWorldMasterHosts = 5;
+constexpr std::int32_t kSectionQuake2Masters = 6;
+constexpr std::int32_t kSectionCount = 7;
 
 void writeMarker(ArchiveWriter& out)
 {
@@ -240,7 +250,7 @@ void writeGroupRecord(ArchiveWriter& out, const CQServerGroup& g)
     for (const auto& s : g.servers)
         writeServerRecord(out, *s);
     out.writeInt32(g.rebuildKinds);
-    out.writeInt32(4);
+    out.writeInt32(kSectionCount);
     // Sections by game kind; each list is tagged by its type and the section ends with -1.
     const std::vector<std::string>* urls[4] = {&g.urlsQuake, nullptr, &g.urlsHexen2, &g.urlsQuake2};
     for (int kind = 0; kind < kGameKindCount; ++kind) {
@@ -256,6 +266,28 @@ void writeGroupRecord(ArchiveWriter& out, const CQServerGroup& g)
         out.writeAddressList(*g.includeList(kind));
         out.writeInt32(kTagEnd);
     }
+    auto hostsOf = [](const std::vector<AddressEntry>& masters) {
+        std::vector<std::string> hosts;
+        for (const auto& m : masters)
+            hosts.push_back(m.host);
+        return hosts;
+    };
+    out.writeInt32(kSectionQuakeMasters);
+    out.writeInt32(kTagAddressList);
+    out.writeAddressList(g.mastersQuake);
+    out.writeInt32(kTagStringList);
+    out.writeStringList(hostsOf(g.mastersQuake));
+    out.writeInt32(kTagEnd);
+    out.writeInt32(kSectionQuakeWorldMasterHosts);
+    out.writeInt32(kTagStringList);
+    out.writeStringList(hostsOf(g.masters));
+    out.writeInt32(kTagEnd);
+    out.writeInt32(kSectionQuake2Masters);
+    out.writeInt32(kTagAddressList);
+    out.writeAddressList(g.mastersQuake2);
+    out.writeInt32(kTagStringList);
+    out.writeStringList(hostsOf(g.mastersQuake2));
+    out.writeInt32(kTagEnd);
     out.writeInt32(g.refreshOnLoad);
     out.writeInt32(g.reserved);
 }
@@ -275,11 +307,47 @@ void skipSection(ArchiveReader& in)
     }
 }
 
+// Host names apply to the masters read before them, one per master in order.
+void applyHosts(std::vector<AddressEntry>& masters, const std::vector<std::string>& hosts)
+{
+    if (hosts.size() != masters.size())
+        return;
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        if (!hosts[i].empty() && isHostNameText(hosts[i]))
+            masters[i].host = hosts[i];
+}
+
+// A masters section, read by its tags: an address list, then the host names.
+void readMastersSection(ArchiveReader& in, std::vector<AddressEntry>& masters)
+{
+    std::vector<std::string> hosts;
+    while (in.ok()) {
+        const std::int32_t tag = in.readInt32();
+        if (tag == kTagEnd)
+            break;
+        if (tag == kTagAddressList)
+            masters = in.readAddressList();
+        else if (tag == kTagStringList)
+            hosts = in.readStringList();
+    }
+    applyHosts(masters, hosts);
+}
+
 void readSections(ArchiveReader& in, CQServerGroup& g)
 {
     const std::int32_t count = in.readCount(kMinSectionBytes);
     for (std::int32_t i = 0; i < count && in.ok(); ++i) {
         const std::int32_t section = in.readInt32();
+        if (section == kSectionQuakeMasters || section == kSectionQuake2Masters) {
+            readMastersSection(in, section == kSectionQuakeMasters ? g.mastersQuake : g.mastersQuake2);
+            continue;
+        }
+        if (section == kSectionQuakeWorldMasterHosts) {
+            std::vector<AddressEntry> hostsOnly = g.masters;
+            readMastersSection(in, hostsOnly);
+            g.masters = std::move(hostsOnly);
+            continue;
+        }
         if (section < 0 || section >= kGameKindCount) {
             skipSection(in);
             continue;

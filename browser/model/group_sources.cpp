@@ -89,7 +89,7 @@ std::vector<AddressEntry> parseIncludeList(std::string_view text, std::uint16_t 
     return entries;
 }
 
-std::string masterChoiceText(const AddressEntry& master) { return master.name + ' ' + addressEntryNumericText(master); }
+std::string masterChoiceText(const AddressEntry& master) { return master.name + ' ' + masterAddressText(master); }
 
 bool groupUsesMaster(const std::vector<AddressEntry>& groupMasters, const AddressEntry& master)
 {
@@ -126,13 +126,43 @@ int rebuildKindsFromChoices(const std::array<bool, 4>& choices)
     return mask;
 }
 
+std::string masterListText(const std::vector<AddressEntry>& masters)
+{
+    std::string text;
+    for (const auto& m : masters)
+        text += masterAddressText(m) + "\r\n";
+    return text;
+}
+
+std::vector<AddressEntry> parseMasterList(std::string_view text, std::uint16_t defaultPort)
+{
+    std::vector<AddressEntry> masters;
+    for (const std::string& line : parseUrlList(text))
+        if (auto m = parseMasterAddress(line, defaultPort))
+            masters.push_back(std::move(*m));
+    return masters;
+}
+
+std::uint16_t defaultMasterPort(int kind)
+{
+    switch (kind) {
+    case kQuake:
+        return 27950;
+    case kQuake2:
+        return 27900;
+    default:
+        return 27000;
+    }
+}
+
 void initNewGroup(CQServerGroup& group)
 {
     group.name = kNewGroupName;
     group.urlsQuake = {kDefaultQuakeListUrl};
     group.urlsHexen2 = {kDefaultHexen2ListUrl};
     group.urlsQuake2 = {kDefaultQuake2ListUrl};
-    group.masters = {{defaultMasterIp(), 27000, "id Master"}, {defaultMasterIp(), 27006, "id Deathmatch"}};
+    // Today's masters: the ones of the first releases stopped answering long ago.
+    group.masters = defaultMasters();
     group.rebuildKinds = kAllKindBits;
 }
 

@@ -39,6 +39,14 @@ bool groupUsesMaster(const std::vector<AddressEntry>& groupMasters, const Addres
 std::vector<AddressEntry> chosenMasters(const std::vector<AddressEntry>& settingsMasters,
                                         const std::vector<bool>& chosen);
 
+// The masters of the Quake and Quake II pages: one master per line as typed
+// ("host:port" or "a.b.c.d:port"), each line ended by CR LF; lines that name no master are
+// left out when read back.
+std::string masterListText(const std::vector<AddressEntry>& masters);
+std::vector<AddressEntry> parseMasterList(std::string_view text, std::uint16_t defaultPort);
+// Default ports of the masters of each kind: getservers 27950, Quake II 27900, QuakeWorld 27000.
+std::uint16_t defaultMasterPort(int kind);
+
 // The general page: which of the four games a rebuild includes.
 std::array<bool, 4> rebuildKindChoices(int rebuildKinds);
 int rebuildKindsFromChoices(const std::array<bool, 4>& choices);

@@ -32,8 +32,33 @@ void setNoResponse(CQServer& server)
 // a new exchange, but not for ever: this many exchanges per step at most.
 constexpr int kMaxExchangesPerStep = 16;
 
+using Clock = UdpEngine::Clock;
+
+std::int64_t nsOf(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+Clock::time_point timeOfNs(std::int64_t ns) { return Clock::time_point(std::chrono::nanoseconds(ns)); }
+
+// Lets time pass until `until` (never past the query's deadline); datagrams that come
+// meanwhile are dropped. -1 stopped, 0 otherwise.
+int pause(UdpEngine& engine, Clock::time_point until)
+{
+    Datagram dropped;
+    while (Clock::now() < until) {
+        const int got = engine.waitDatagramUntil(dropped, until);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return 0;
+    }
+    return 0;
+}
+
 // Sends request until a reply passes accept() and then trust(); 1 accepted, 0 failed,
 // -1 stopped. Replies accept() turns down wait out the send's wait, they never use up sends.
+// After a reply that is not trusted the next exchange waits out the server's flood
+// window: a server that dropped the first send would drop a request sent at once too.
 int exchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t>& request, Datagram& reply,
              const UdpEngine::Accept& accept, const UdpEngine::Accept& trust = {})
 {
@@ -43,6 +68,8 @@ int exchange(UdpEngine& engine, CQServer& server, const std::vector<std::uint8_t
             return attemptUsed == -1 ? -1 : 0;
         if (!trust || trust(reply, attemptUsed))
             return 1;
+        if (pause(engine, Clock::now() + std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs)) < 0)
+            return -1;
     }
     return 0;
 }
@@ -58,6 +85,7 @@ int firstExchange(UdpEngine& engine, CQServer& server, const std::vector<std::ui
     return got;
 }
 
+// 1 every rule came, 0 the walk was cut (the rules that came are kept), -1 stopped.
 int queryRules(UdpEngine& engine, CQServer& server)
 {
     {
@@ -75,8 +103,7 @@ int queryRules(UdpEngine& engine, CQServer& server)
         auto request = buildRuleRequest(previous);
         int got = exchange(engine, server, request, reply, isRule);
         if (got <= 0)
-            // A server still sending when the query's time is up keeps the rules it sent.
-            return got == 0 && engine.deadlineReached() ? 1 : got;
+            return got;
         if (rule.end)
             return 1;
         {
@@ -100,8 +127,163 @@ void dropMissingPlayers(CQServer& server, const std::vector<bool>& missing)
     list.resize(kept);
 }
 
-// All players are asked at once; replies are matched by index.
-int queryControlPlayers(UdpEngine& engine, CQServer& server)
+// The player walk: every index is asked at once; indexes left unanswered are asked again
+// one at a time, each request sent when the server's flood window since the last reply
+// it gave has passed.
+class PlayerWalk {
+public:
+    // knownWindow: the server showed a flood window before; the walk paces itself at once.
+    PlayerWalk(UdpEngine& engine, CQServer& server, int count, Clock::time_point lastCounted, bool knownWindow)
+        : engine_(engine), server_(server), to_(target(server)), missing_(count, true), stillMissing_(count),
+          lastCounted_(lastCounted), knownWindow_(knownWindow)
+    {
+        // Long enough for a reply and the server's frame; short enough that a dropped
+        // request costs little more than the window itself.
+        const int ping = std::max(0, server.ping.load());
+        replyWait_ = std::chrono::milliseconds(std::clamp(3 * ping + kPacedReplySlackMs, kPacedReplySlackMs,
+                                                          std::max(engine.waitMs(), kPacedReplySlackMs)));
+    }
+
+    // 1 every player came, 0 cut by time or tries, -1 stopped.
+    int run()
+    {
+        if (stillMissing_ == 0)
+            return 1;
+        engine_.flush();
+        int got = 0;
+        if (!knownWindow_) {
+            const Clock::time_point burstStart = Clock::now();
+            for (int i = 0; i < count(); ++i)
+                if (!sendRequest(i))
+                    return engine_.stopped() ? -1 : 0;
+            // Replies that keep coming (a server answering one request per frame) keep the
+            // burst going, within one wait from the sends.
+            const Clock::time_point burstEnd = engine_.waitEnd();
+            got = collect([&] { return std::min(burstEnd, lastArrival(burstStart) + replyWait_); }, -1);
+            if (got != 0)
+                return got;
+            if (engine_.deadlineReached())
+                return 0;
+        }
+        // Left unanswered: the server drops requests inside a window of its own. Each
+        // request now waits for it, and the query's time grows by what that needs.
+        extendDeadline();
+        int misses = 0;
+        const int rounds = std::max(engine_.attempts(), 2);
+        for (int round = 0; round < rounds && stillMissing_ > 0; ++round) {
+            for (int i = 0; i < count() && stillMissing_ > 0; ++i) {
+                if (!missing_[i])
+                    continue;
+                const auto sendAt = lastCounted_ + std::chrono::milliseconds((kFloodWindowMs + kFloodMarginMs) *
+                                                                             (1 + std::min(misses, 3)));
+                got = collect([&] { return sendAt; }, -1);
+                if (got != 0)
+                    return got;
+                if (engine_.deadlineReached())
+                    return 0;
+                if (!missing_[i])
+                    continue;  // a late reply to an earlier request
+                if (!sendRequest(i))
+                    return engine_.stopped() ? -1 : 0;
+                const auto replyEnd = Clock::now() + replyWait_;
+                got = collect([&] { return replyEnd; }, i);
+                if (got < 0)
+                    return got;
+                if (got == 1 && stillMissing_ == 0)
+                    return 1;
+                misses = missing_[i] ? misses + 1 : 0;
+                if (engine_.deadlineReached())
+                    return 0;
+            }
+        }
+        return 0;
+    }
+
+    const std::vector<bool>& missing() const { return missing_; }
+    bool paced() const { return paced_; }
+    Clock::time_point lastCounted() const { return lastCounted_; }
+
+private:
+    int count() const { return static_cast<int>(missing_.size()); }
+
+    bool sendRequest(int index)
+    {
+        auto request = buildPlayerRequest(static_cast<std::uint8_t>(index));
+        if (engine_.deadline() && Clock::now() >= *engine_.deadline())
+            return true;  // the collect that follows reports the deadline
+        return engine_.send(to_, request.data(), request.size());
+    }
+
+    Clock::time_point lastArrival(Clock::time_point since) const { return std::max(since, lastReply_); }
+
+    // Takes replies until end() or, with `index` >= 0, until that index was answered;
+    // 1 when the awaited replies came, 0 time ran out, -1 stopped.
+    template <typename End> int collect(End end, int index)
+    {
+        Datagram reply;
+        for (;;) {
+            if (stillMissing_ == 0 || (index >= 0 && !missing_[index]))
+                return 1;
+            const int got = engine_.waitDatagramUntil(reply, end());
+            if (got <= 0)
+                return got;
+            take(reply);
+        }
+    }
+
+    void take(const Datagram& reply)
+    {
+        if (reply.sourceAddress != to_.address || controlReplyCode(reply.bytes()) != kCcRepPlayerInfo)
+            return;
+        PlayerReply p = decodePlayerReply(reply.bytes());
+        if (!p.ok || p.index >= 128 || p.index >= count() || !missing_[p.index])
+            return;
+        {
+            std::lock_guard lock(server_.lock);
+            if (p.index < static_cast<int>(server_.playerList.size())) {
+                CQPlayer& player = *server_.playerList[p.index];
+                player.number = p.index;
+                player.name = std::move(p.name);
+                player.topColor = p.topColor;
+                player.bottomColor = p.bottomColor;
+                player.frags = p.frags;
+                player.connectTime = p.connectTime;
+                player.address = std::move(p.address);
+            }
+        }
+        missing_[p.index] = false;
+        --stillMissing_;
+        lastReply_ = lastCounted_ = Clock::now();
+    }
+
+    void extendDeadline()
+    {
+        paced_ = true;
+        const auto current = engine_.deadline();
+        if (!current)
+            return;
+        const int asked = std::min(stillMissing_, kMaxPacedPlayers);
+        const auto need = Clock::now() +
+                          asked * (std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs) + replyWait_) +
+                          std::chrono::milliseconds(engine_.waitMs());
+        if (need > *current)
+            engine_.setDeadline(need);
+    }
+
+    UdpEngine& engine_;
+    CQServer& server_;
+    platform::Ipv4Endpoint to_;
+    std::vector<bool> missing_;
+    int stillMissing_;
+    Clock::time_point lastCounted_;
+    Clock::time_point lastReply_{};
+    std::chrono::milliseconds replyWait_{};
+    bool knownWindow_ = false;
+    bool paced_ = false;
+};
+
+// 1 every player came, 0 the walk was cut (the players that came are kept), -1 stopped.
+int queryControlPlayers(UdpEngine& engine, CQServer& server, Clock::time_point infoAnswered, bool knownWindow)
 {
     const int count = server.players;
     {
@@ -114,64 +296,29 @@ int queryControlPlayers(UdpEngine& engine, CQServer& server)
     }
     if (count == 0)
         return 1;
-    engine.flush();
-    std::vector<bool> missing(count, true);
-    int stillMissing = count;
-    const platform::Ipv4Endpoint to = target(server);
-    Datagram reply;
-    for (int pass = 0; pass < engine.attempts(); ++pass) {
-        for (int i = 0; i < count; ++i) {
-            if (!missing[i])
-                continue;
-            auto request = buildPlayerRequest(static_cast<std::uint8_t>(i));
-            if (!engine.send(to, request.data(), request.size())) {
-                dropMissingPlayers(server, missing);
-                return engine.stopped() ? -1 : 0;
-            }
-        }
-        // Each pass waits one wait from its sends, however many other datagrams come.
-        const auto passEnd = engine.waitEnd();
-        for (;;) {
-            int got = engine.waitDatagramUntil(reply, passEnd);
-            if (got < 0) {
-                dropMissingPlayers(server, missing);
-                return -1;
-            }
-            if (got == 0)
-                break;
-            if (reply.sourceAddress != to.address || controlReplyCode(reply.bytes()) != kCcRepPlayerInfo)
-                continue;
-            PlayerReply p = decodePlayerReply(reply.bytes());
-            if (!p.ok || p.index >= 128 || p.index >= count || !missing[p.index])
-                continue;
-            {
-                std::lock_guard lock(server.lock);
-                if (p.index < static_cast<int>(server.playerList.size())) {
-                    CQPlayer& player = *server.playerList[p.index];
-                    player.number = p.index;
-                    player.name = std::move(p.name);
-                    player.topColor = p.topColor;
-                    player.bottomColor = p.bottomColor;
-                    player.frags = p.frags;
-                    player.connectTime = p.connectTime;
-                    player.address = std::move(p.address);
-                }
-            }
-            missing[p.index] = false;
-            if (--stillMissing == 0)
-                return 1;
-        }
-        if (engine.deadlineReached())
-            break;
-    }
-    dropMissingPlayers(server, missing);
-    // Cut by the query's time: the players that came are the answer.
-    return engine.deadlineReached() ? 1 : 0;
+    PlayerWalk walk(engine, server, count, infoAnswered, knownWindow);
+    const int got = walk.run();
+    // A server that showed a flood window is not asked again before it has passed.
+    server.floodQuietUntilNs =
+        walk.paced() ? nsOf(walk.lastCounted() + std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs)) : 0;
+    if (got != 1)
+        dropMissingPlayers(server, walk.missing());
+    return got;
 }
 
 int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withPlayers, std::string_view game,
                  std::uint8_t version)
 {
+    // The last query found a flood window still open: wait it out rather than be dropped.
+    const bool knownWindow = server.floodQuietUntilNs.load() != 0;
+    if (const std::int64_t quiet = server.floodQuietUntilNs.load(); quiet != 0) {
+        const auto until = timeOfNs(quiet);
+        if (until > Clock::now() &&
+            until - Clock::now() <= std::chrono::milliseconds(kFloodWindowMs + kFloodMarginMs)) {
+            if (pause(engine, until) < 0)
+                return -1;
+        }
+    }
     auto request = buildServerInfoRequest(game, version);
     Datagram reply;
     int got = firstExchange(
@@ -181,6 +328,7 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
         [](const Datagram& d, int attemptUsed) { return attemptUsed == 0 || d.pingMs() >= kLateReplyGuardMs; });
     if (got <= 0)
         return got;
+    const Clock::time_point infoAnswered = Clock::now();
     ServerInfoReply info = decodeServerInfoReply(reply.bytes());
     server.ping = pingOf(reply);
     server.responded = true;
@@ -193,15 +341,20 @@ int queryControl(UdpEngine& engine, CQServer& server, bool withRules, bool withP
     server.players = info.players;
     server.maxPlayers = info.maxPlayers;
     server.protocolVersion = info.protocolVersion;
+    // The server answered: whatever the walk brings, it is shown, marked when cut short.
     if (withRules) {
         int rules = queryRules(engine, server);
-        if (rules <= 0)
+        if (rules < 0)
             return rules;
+        if (rules == 0)
+            server.complete = false;
     }
     if (withPlayers) {
-        int players = queryControlPlayers(engine, server);
-        if (players <= 0)
+        int players = queryControlPlayers(engine, server, infoAnswered, knownWindow);
+        if (players < 0)
             return players;
+        if (players == 0)
+            server.complete = false;
     }
     return 1;
 }
@@ -294,14 +447,21 @@ int queryQuake2(UdpEngine& engine, CQServer& server)
     server.ping = pingOf(reply);
     server.responded = true;
     if (mapMissing) {
-        // Older servers name the map only in their "info" reply.
-        auto info = buildQuake2InfoRequest();
-        Datagram infoReply;
-        if (exchange(engine, server, info, infoReply,
-                     [](const Datagram& d, int) { return hasOobPrefix(d.bytes(), "info\n"); }) == 1) {
-            if (auto map = decodeQuake2InfoMap(infoReply.bytes())) {
+        // Older servers name the map only in their "info" reply, and answer it only in
+        // their own protocol: the final one first, then the older one.
+        for (int protocol : kQuake2Protocols) {
+            auto info = buildQuake2InfoRequest(protocol);
+            Datagram infoReply;
+            if (exchange(engine, server, info, infoReply,
+                         [](const Datagram& d, int) { return hasOobPrefix(d.bytes(), "info\n"); }) != 1)
+                break;
+            const std::string_view text(reinterpret_cast<const char*>(infoReply.payload.data()), infoReply.length);
+            if (text.find(": wrong version") != std::string_view::npos)
+                continue;
+            if (auto map = decodeQuake2InfoMap(infoReply.bytes()); map && !map->empty()) {
                 std::lock_guard lock(server.lock);
                 server.map = *map;
+                break;
             }
         }
     }
@@ -321,6 +481,7 @@ int queryServer(UdpEngine& engine, CQServer& server, bool withRules, bool withPl
         ~Budget() { engine.clearDeadline(); }
         UdpEngine& engine;
     } budget(engine);
+    server.complete = true;
     switch (server.kind) {
     case kQuake:
         return queryControl(engine, server, withRules, withPlayers, "QUAKE", 3);

@@ -14,7 +14,13 @@ namespace pellix {
 // Requests are 20 bytes: FF FF FF FF, the command, zero bytes up to 20.
 std::vector<std::uint8_t> buildOobRequest(std::string_view command);
 inline std::vector<std::uint8_t> buildStatusRequest() { return buildOobRequest("status\n"); }
-inline std::vector<std::uint8_t> buildQuake2InfoRequest() { return buildOobRequest("info 26"); }
+// Quake II protocol versions an info request is made in: the final one first, then the
+// older one (a server answers another version with "wrong version").
+inline constexpr int kQuake2Protocols[] = {34, 26};
+inline std::vector<std::uint8_t> buildQuake2InfoRequest(int protocol = 26)
+{
+    return buildOobRequest("info " + std::to_string(protocol));
+}
 
 // True when the datagram starts with FF FF FF FF and then prefix.
 bool hasOobPrefix(Bytes reply, std::string_view prefix);

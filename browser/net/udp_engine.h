@@ -86,6 +86,7 @@ public:
     void setDeadline(Clock::time_point end);
     void clearDeadline();
     bool deadlineReached() const { return deadlineReached_; }
+    std::optional<Clock::time_point> deadline() const { return deadline_; }
     // Now plus the wait, or the deadline when that comes first.
     Clock::time_point waitEnd() const;
 

@@ -1,5 +1,7 @@
 #include "browser/ui/dialogs/general_settings_sheet.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -496,10 +498,11 @@ CPgMasters::CPgMasters(QWidget* parent) : QWidget(parent)
     connect(alias_, &QLineEdit::textEdited, this, &CPgMasters::onAliasEdited);
     connect(list_, &QTreeWidget::currentItemChanged, this, &CPgMasters::onRowSelected);
     connect(add_, &QPushButton::clicked, this, [this] {
-        const auto ip = parseDottedIp(address_->text().trimmed().toStdString());
-        if (!ip || matchingRow() >= 0)
+        auto typed = typedMaster();
+        if (!typed || matchingRow() >= 0)
             return;
-        masters_.push_back({*ip, static_cast<std::uint16_t>(port_->text().toUInt()), alias_->text().toStdString()});
+        typed->name = alias_->text().toStdString();
+        masters_.push_back(std::move(*typed));
         fill(static_cast<int>(masters_.size()) - 1);
     });
     connect(remove_, &QPushButton::clicked, this, [this] {
@@ -533,7 +536,7 @@ void CPgMasters::fill(int select)
     syncing_ = true;
     list_->clear();
     for (const AddressEntry& m : masters_) {
-        const QString address = QStringLiteral("%1:%2").arg(qs(formatIp(m.ip))).arg(m.port);
+        const QString address = QStringLiteral("%1:%2").arg(qs(m.host.empty() ? formatIp(m.ip) : m.host)).arg(m.port);
         list_->addTopLevelItem(new QTreeWidgetItem(QStringList{address, qs(m.name)}));
     }
     syncing_ = false;
@@ -541,27 +544,48 @@ void CPgMasters::fill(int select)
         list_->setCurrentItem(list_->topLevelItem(select));
     else
         list_->setCurrentItem(nullptr);
+    sizeColumns();
     updateButtons();
 }
 
 void CPgMasters::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // "Address" takes four tenths of the list; "Master Alias" the rest.
-    list_->setColumnWidth(0, list_->viewport()->width() * 4 / 10);
+    sizeColumns();
+}
+
+void CPgMasters::sizeColumns()
+{
+    // "Address" takes four tenths of the list, more (up to seven tenths) when a master's
+    // host name needs it; "Master Alias" the rest.
+    const int width = list_->viewport()->width();
+    int widest = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        widest = std::max(widest, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(0)));
+    list_->setColumnWidth(0, std::clamp(widest + 16, width * 4 / 10, std::max(width * 4 / 10, width * 7 / 10)));
+}
+
+std::optional<AddressEntry> CPgMasters::typedMaster() const
+{
+    // A dotted address or a host name, kept as typed; the port from its own box.
+    const std::string address = address_->text().trimmed().toStdString();
+    bool ok = false;
+    const unsigned port = port_->text().toUInt(&ok);
+    if (!ok || port > 65535 || address.find(':') != std::string::npos)
+        return std::nullopt;
+    auto entry = parseMasterAddress(address + ':' + std::to_string(port == 0 ? 27000 : port), 27000);
+    if (entry)
+        entry->port = static_cast<std::uint16_t>(port);
+    return entry;
 }
 
 int CPgMasters::matchingRow() const
 {
-    const auto ip = parseDottedIp(address_->text().trimmed().toStdString());
-    if (!ip)
-        return -1;
-    bool ok = false;
-    const unsigned port = port_->text().toUInt(&ok);
-    if (!ok)
+    const auto typed = typedMaster();
+    if (!typed)
         return -1;
     for (std::size_t i = 0; i < masters_.size(); ++i)
-        if (masters_[i].ip == *ip && masters_[i].port == port)
+        if (masters_[i] == *typed)
             return static_cast<int>(i);
     return -1;
 }
@@ -584,7 +608,7 @@ void CPgMasters::onRowSelected()
     QTreeWidgetItem* item = list_->currentItem();
     if (item) {
         const AddressEntry& m = masters_[static_cast<std::size_t>(list_->indexOfTopLevelItem(item))];
-        address_->setText(qs(formatIp(m.ip)));
+        address_->setText(qs(m.host.empty() ? formatIp(m.ip) : m.host));
         port_->setText(QString::number(m.port));
         alias_->setText(qs(m.name));
     }
@@ -604,10 +628,7 @@ void CPgMasters::onAliasEdited()
 void CPgMasters::updateButtons()
 {
     const int row = matchingRow();
-    const bool dotted = parseDottedIp(address_->text().trimmed().toStdString()).has_value();
-    bool portOk = false;
-    port_->text().toUInt(&portOk);
-    add_->setEnabled(dotted && portOk && row < 0);
+    add_->setEnabled(typedMaster().has_value() && row < 0);
     remove_->setEnabled(row >= 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "browser/model/address_entry.h"
@@ -139,7 +140,10 @@ protected:
 
 private:
     void fill(int select);
+    // The master the address and port boxes name, or nullopt when they name none.
+    std::optional<AddressEntry> typedMaster() const;
     int matchingRow() const;
+    void sizeColumns();
     void onAddressTyped();
     void onRowSelected();
     void onAliasEdited();

@@ -49,6 +49,8 @@ GroupSourcesEdit GroupSourcesEdit::of(const CQServerGroup& group)
             e.urls[static_cast<std::size_t>(kind)] = *urls;
         if (const auto* include = group.includeList(kind))
             e.includes[static_cast<std::size_t>(kind)] = *include;
+        if (const auto* masters = group.masterList(kind); masters && kind != kQuakeWorld)
+            e.otherMasters[static_cast<std::size_t>(kind)] = *masters;
     }
     e.masters = group.masters;
     return e;
@@ -64,6 +66,8 @@ void GroupSourcesEdit::applyTo(CQServerGroup& group) const
             *urlList = urls[static_cast<std::size_t>(kind)];
         if (auto* include = group.includeList(kind))
             *include = includes[static_cast<std::size_t>(kind)];
+        if (auto* list = group.masterList(kind); list && kind != kQuakeWorld)
+            *list = otherMasters[static_cast<std::size_t>(kind)];
     }
     group.masters = masters;
 }
@@ -123,6 +127,13 @@ GroupPropertiesSheet::GroupPropertiesSheet(const GroupSourcesEdit& group,
             urls_[kind] = lines("edit1239", qs(urlListText(group.urls[kind])), page);
             box->addWidget(label("&URLs to use when building the server list:", urls_[kind], page));
             box->addWidget(urls_[kind], 1);
+            if (game.kind == kQuake || game.kind == kQuake2) {
+                otherMasters_[kind] = lines("editMasters", qs(masterListText(group.otherMasters[kind])), page);
+                box->addWidget(label(game.kind == kQuake ? "&Masters (getservers) to use, one host:port per line:"
+                                                         : "&Masters to use, one host:port per line:",
+                                     otherMasters_[kind], page));
+                box->addWidget(otherMasters_[kind], 1);
+            }
         }
         box->addWidget(label("&Server addresses to include in the server list:", includes_[kind], page));
         box->addWidget(includes_[kind], 1);
@@ -146,6 +157,9 @@ void GroupPropertiesSheet::accept()
             edit_.urls[kind] = parseUrlList(urls_[kind]->toPlainText().toStdString());
         if (includes_[kind])
             edit_.includes[kind] = parseIncludeList(includes_[kind]->toPlainText().toStdString());
+        if (otherMasters_[kind])
+            edit_.otherMasters[kind] = parseMasterList(otherMasters_[kind]->toPlainText().toStdString(),
+                                                       defaultMasterPort(static_cast<int>(kind)));
     }
     if (masters_) {
         std::vector<bool> picked;

@@ -26,9 +26,10 @@ struct GroupSourcesEdit {
     std::string name;
     bool refreshOnLoad = true;
     int rebuildKinds = 0;
-    std::array<std::vector<std::string>, 4> urls;       // by kind; QuakeWorld unused
-    std::array<std::vector<AddressEntry>, 4> includes;  // by kind
-    std::vector<AddressEntry> masters;                  // the group's masters
+    std::array<std::vector<std::string>, 4> urls;           // by kind; QuakeWorld unused
+    std::array<std::vector<AddressEntry>, 4> includes;      // by kind
+    std::vector<AddressEntry> masters;                      // the group's QuakeWorld masters
+    std::array<std::vector<AddressEntry>, 4> otherMasters;  // Quake (getservers) and Quake II masters
     static GroupSourcesEdit of(const CQServerGroup& group);
     void applyTo(CQServerGroup& group) const;
 };
@@ -52,6 +53,7 @@ private:
     QListWidget* kinds_;
     std::array<QPlainTextEdit*, 4> urls_{};
     std::array<QPlainTextEdit*, 4> includes_{};
+    std::array<QPlainTextEdit*, 4> otherMasters_{};
     QListWidget* masters_;
 };
 

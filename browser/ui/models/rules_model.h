@@ -1,6 +1,7 @@
 #pragma once
 // The rules pane's model: "Property" and "Value", one row per rule of one server, as a
-// snapshot taken under the server's lock.
+// snapshot taken under the server's lock; a server whose last answer was cut short gets a
+// first row that says so.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <vector>
@@ -10,6 +11,10 @@ class CQServer;
 }
 
 namespace pellix::ui {
+
+// The first row of a server whose last answer was cut short.
+inline constexpr const char* kIncompleteProperty = "Incomplete answer";
+inline constexpr const char* kIncompleteValue = "not every rule and player came";
 
 class RulesModel : public QAbstractTableModel {
     Q_OBJECT
@@ -28,6 +33,7 @@ public:
 private:
     const CQServer* server_ = nullptr;
     std::vector<std::pair<QString, QString>> rules_;
+    bool incompleteRow_ = false;
 };
 
 }  // namespace pellix::ui

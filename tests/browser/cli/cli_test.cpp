@@ -340,7 +340,7 @@ TEST(Cli, MasterErrorReplyIsEscaped)
 }
 
 // A server that drips out its rules for ever ends with what it sent within the query's
-// budget; the answer is said to be cut short.
+// budget; the answer is printed, marked incomplete, and the exit status stays 0.
 TEST(Cli, DripFeedingServerEndsWithinItsBudget)
 {
     FakeServerConfig c;
@@ -353,14 +353,15 @@ TEST(Cli, DripFeedingServerEndsWithinItsBudget)
     const auto start = std::chrono::steady_clock::now();
     CliRun r = runCli({"query", "--retries", "1", "--timeout", "500", local(s)});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kQueryBudgetFactor * 500 + 600));
-    EXPECT_EQ(r.code, cli::kExitNoResponse);
+    EXPECT_EQ(r.code, cli::kExitOk);
     EXPECT_NE(r.out.find("name:    drip"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("rules:"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find(local(s) + ": answer cut short after 2000 ms"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("  incomplete: not every rule and player came"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(local(s) + ": answer incomplete (cut short by the query's time)"), std::string::npos) << r.err;
 }
 
-// Players whose records never came are not printed as blank players: the player step
-// failed, so the host counts as not answering, as in a refresh.
+// Players whose records never came are not printed as blank players; the server answered,
+// so it is shown with what came, marked incomplete ("complete": false), exit status 0.
 TEST(Cli, PlayersThatNeverAnsweredAreNotShown)
 {
     FakeServerConfig c;
@@ -372,11 +373,60 @@ TEST(Cli, PlayersThatNeverAnsweredAreNotShown)
     FakeGameServer s(c);
     ASSERT_TRUE(s.start());
     CliRun r = runCli({"query", "--json", "--timeout", "100", "--retries", "1", local(s)});
-    EXPECT_EQ(r.code, cli::kExitNoResponse);
+    EXPECT_EQ(r.code, cli::kExitOk);
     EXPECT_TRUE(jsoncheck::isOneJsonDocument(r.out)) << r.out;
     EXPECT_EQ(r.out.find("\"name\":\"\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"responded\":false"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find(local(s) + ": no response"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"responded\":true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"complete\":false"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\":\"here\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("silent"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(local(s) + ": answer incomplete"), std::string::npos) << r.err;
+    // A whole answer says so too.
+    c.behaviour.silentPlayers.clear();
+    FakeGameServer whole(c);
+    ASSERT_TRUE(whole.start());
+    r = runCli({"query", "--json", local(whole)});
+    EXPECT_EQ(r.code, cli::kExitOk);
+    EXPECT_NE(r.out.find("\"complete\":true"), std::string::npos) << r.out;
+}
+
+// Masters of the three kinds, named by address or by host name ("localhost" only), their
+// lists read whole.
+TEST(Cli, MastersOfEveryKindAndByName)
+{
+    struct Case {
+        FakeGame game;
+        std::vector<std::string> options;
+    };
+    for (const Case& k : {Case{FakeGame::Master, {}}, Case{FakeGame::Quake2Master, {"--game", "quake2"}},
+                          Case{FakeGame::GetserversMaster, {"--game", "quake"}}}) {
+        SCOPED_TRACE(int(k.game));
+        FakeServerConfig c;
+        c.game = k.game;
+        c.masterList = {{platform::ipv4(10, 0, 0, 9), 27500},
+                        {platform::ipv4(10, 0, 0, 10), 27501},
+                        {platform::ipv4(10, 0, 0, 11), 27502}};
+        c.masterRecordsPerDatagram = 2;  // two datagrams
+        FakeGameServer m(c);
+        ASSERT_TRUE(m.start());
+        std::vector<std::string> args = {"master"};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        args.push_back("localhost:" + std::to_string(m.port()));
+        CliRun r = runCli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "10.0.0.9:27500\n10.0.0.10:27501\n10.0.0.11:27502\n");
+    }
+    // A master of the wrong kind answers nothing the program takes.
+    FakeServerConfig c;
+    c.game = FakeGame::Quake2Master;
+    FakeGameServer q2(c);
+    ASSERT_TRUE(q2.start());
+    CliRun r = runCli({"master", "--timeout", "100", local(q2)});
+    EXPECT_EQ(r.code, cli::kExitNoResponse);
+    // Text that is no master address never reaches the resolver.
+    r = runCli({"master", "bad name!:27000"});
+    EXPECT_EQ(r.code, cli::kExitUsage);
+    EXPECT_NE(r.err.find("is not a master address"), std::string::npos) << r.err;
 }
 
 TEST(Cli, CommandHelpAndVersion)

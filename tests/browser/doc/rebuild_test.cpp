@@ -3,10 +3,12 @@
 // master error that holds the rebuild until it has been shown.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <thread>
 #include <tuple>
 
+#include "browser/net/master_query.h"
 #include "platform/udp.h"
 #include "tests/browser/doc/refresh_fixture.h"
 #include "tests/peers/http/local_http_server.h"
@@ -337,4 +339,54 @@ TEST_F(Rebuild, AFailedSourceKeepsTheServersItMightHaveListed)
         }
         EXPECT_EQ(node.groupState, GroupState::Idle);
     }
+}
+
+// Quake II masters and getservers masters fill the groups of their games; masters named
+// by host are resolved on the rebuild thread (here by the injected resolver), and a name
+// that gives no address is a failed source with its own message.
+TEST_F(Rebuild, MastersOfEveryGameByAddressAndByName)
+{
+    FakeFarm nq, q2;
+    nq.add(quakeServer("nq"));
+    peers::FakeServerConfig q2config;
+    q2config.game = peers::FakeGame::Quake2;
+    q2config.hostName = "q2";
+    q2.add(q2config);
+    auto nqMasterConfig = master({nq.servers[0]->endpoint()});
+    nqMasterConfig.game = peers::FakeGame::GetserversMaster;
+    auto q2MasterConfig = master({q2.servers[0]->endpoint()});
+    q2MasterConfig.game = peers::FakeGame::Quake2Master;
+    peers::FakeGameServer nqMaster(nqMasterConfig), q2Master(q2MasterConfig);
+    ASSERT_TRUE(nqMaster.start());
+    ASSERT_TRUE(q2Master.start());
+
+    CQServerGroup& group = addGroup(doc, "Every game");
+    group.rebuildKinds = kindBit(kQuake) | kindBit(kQuakeWorld) | kindBit(kQuake2);
+    group.mastersQuake = {{0, nqMaster.port(), "", "nq-master.test"}};
+    group.mastersQuake2 = {{q2Master.endpoint().address, q2Master.port(), ""}};
+    group.masters = {{0, 27000, "gone", "gone.test"}};
+    start();
+    std::vector<std::string> asked;
+    std::mutex askedLock;
+    core->setNameResolver([&](std::string_view name) -> std::optional<std::uint32_t> {
+        std::lock_guard lock(askedLock);
+        asked.emplace_back(name);
+        if (name == "nq-master.test")
+            return platform::ipv4(127, 0, 0, 1);
+        return std::nullopt;
+    });
+    core->rebuildGroup(group);
+    ASSERT_TRUE(runUntilIdle(*core));
+    EXPECT_EQ(keysOf(group), (std::set<Key>{keyOf(*nq.servers[0], kQuake), keyOf(*q2.servers[0], kQuake2)}));
+    for (auto& server : group.servers)
+        EXPECT_TRUE(server->responded) << server->addressLabel(true, false);
+    EXPECT_EQ(asked, (std::vector<std::string>{"gone.test", "nq-master.test"}));
+    ASSERT_EQ(group.rebuildFailures.size(), 1u);
+    EXPECT_EQ(group.rebuildFailures[0], std::string("master gone.test:27000: ") + kMasterNotResolved);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("Error getting master server list from gone.test:27000:"), std::string::npos)
+        << view.messages[0];
+    // The names are stored as typed, not replaced by what they resolved to.
+    EXPECT_EQ(group.mastersQuake[0].ip, 0u);
+    EXPECT_EQ(group.mastersQuake[0].host, "nq-master.test");
 }

@@ -396,6 +396,73 @@ TEST(CurrentLayout, SectionsWithOtherNumbersAreSkippedByTheirTags)
     EXPECT_TRUE(g->urlsQuake.empty());
 }
 
+// The masters of the other games and the host names of masters travel in sections of
+// their own after the four of the game kinds. A reader that knows only those four (the
+// previous release) skips them by their tags and reads the rest of the group as before.
+TEST(CurrentLayout, MasterSectionsAreSkippedByAReaderThatKnowsFourSections)
+{
+    CQServerGroup g;
+    g.name = "Masters";
+    g.rebuildKinds = 15;
+    g.masters = {{ipFromOctets(1, 2, 3, 4), 27000, "numeric"}, {0, 27000, "named", "master.quakeworld.nu"}};
+    g.mastersQuake = {{0, 27950, "", "dpmaster.deathmask.net"}};
+    g.mastersQuake2 = {{ipFromOctets(9, 9, 9, 9), 27900, "q2"}};
+    g.urlsQuake2 = {"http://q2.example/list.txt"};
+    g.refreshOnLoad = 0;
+    ArchiveWriter w;
+    writeGroupRecord(w, g);
+
+    // The earlier reader: sections 0 to 3 in their fixed layout, any other by its tags.
+    ArchiveReader r(w.bytes());
+    ASSERT_EQ(r.readString(), "*VeRsIoN*");
+    ASSERT_EQ(r.readInt32(), 50000);
+    EXPECT_EQ(r.readString(), "Masters");
+    ASSERT_EQ(r.readInt32(), 0);  // servers
+    EXPECT_EQ(r.readInt32(), 15);
+    const std::int32_t sections = r.readInt32();
+    std::vector<AddressEntry> masters;
+    std::vector<std::string> urlsQuake2;
+    for (std::int32_t i = 0; i < sections && r.ok(); ++i) {
+        const std::int32_t number = r.readInt32();
+        if (number < 0 || number > 3) {
+            for (std::int32_t tag = r.readInt32(); tag != -1 && r.ok(); tag = r.readInt32()) {
+                if (tag == 0)
+                    r.readStringList();
+                else if (tag == 1)
+                    r.readAddressList();
+            }
+            continue;
+        }
+        r.readInt32();
+        if (number == 1)
+            masters = r.readAddressList();
+        else if (number == 3)
+            urlsQuake2 = r.readStringList();
+        else
+            r.readStringList();
+        r.readInt32();
+        r.readAddressList();
+        r.readInt32();
+    }
+    EXPECT_EQ(r.readInt32(), 0);  // refresh on load
+    r.readInt32();                // reserved
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_EQ(urlsQuake2, g.urlsQuake2);
+    ASSERT_EQ(masters.size(), 2u);
+    EXPECT_EQ(masters[0].ip, ipFromOctets(1, 2, 3, 4));
+    EXPECT_EQ(masters[1].ip, 0u);  // a master named by host has no address to offer there
+    EXPECT_EQ(masters[1].name, "named");
+
+    // This reader takes everything back.
+    ArchiveReader again(w.bytes());
+    auto loaded = readGroupRecord(again);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(again.atEnd());
+    testutil::expectSameGroup(g, *loaded);
+    EXPECT_EQ(loaded->masters[1].host, "master.quakeworld.nu");
+}
+
 // --- Failures ---------------------------------------------------------------------
 
 TEST(DocumentFailure, EveryTruncationFailsCleanly)

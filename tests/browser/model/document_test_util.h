@@ -24,7 +24,11 @@ inline DocumentModel fullDocument()
         g->includeQuakeWorld = {{ipFromOctets(10, 0, 0, 2), 27500, "qw.example.org"}};
         g->includeHexen2 = {{ipFromOctets(10, 0, 0, 3), 26900, ""}};
         g->includeQuake2 = {{ipFromOctets(10, 0, 0, 4), 27910, "q2.example.org"}};
-        g->masters = {{ipFromOctets(192, 246, 40, 37), 27000, "id Master"}, {ipFromOctets(1, 2, 3, 4), 27006, ""}};
+        g->masters = {{ipFromOctets(192, 246, 40, 37), 27000, "id Master"},
+                      {ipFromOctets(1, 2, 3, 4), 27006, ""},
+                      {0, 27000, "by name", "master.quakeworld.nu"}};
+        g->mastersQuake = {{0, 27950, "dp", "dpmaster.deathmask.net"}, {ipFromOctets(5, 6, 7, 8), 27950, ""}};
+        g->mastersQuake2 = {{ipFromOctets(9, 9, 9, 9), 27900, "q2"}};
         g->rebuildKinds = 11 + gi;
         g->refreshOnLoad = gi;
         g->reserved = 77;
@@ -93,6 +97,7 @@ inline void expectSameEntries(const std::vector<AddressEntry>& a, const std::vec
         EXPECT_EQ(a[i].ip, b[i].ip);
         EXPECT_EQ(a[i].port, b[i].port);
         EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].host, b[i].host);
     }
 }
 
@@ -107,6 +112,8 @@ inline void expectSameGroup(const CQServerGroup& a, const CQServerGroup& b)
     expectSameEntries(a.includeHexen2, b.includeHexen2);
     expectSameEntries(a.includeQuake2, b.includeQuake2);
     expectSameEntries(a.masters, b.masters);
+    expectSameEntries(a.mastersQuake, b.mastersQuake);
+    expectSameEntries(a.mastersQuake2, b.mastersQuake2);
     EXPECT_EQ(a.rebuildKinds, b.rebuildKinds);
     EXPECT_EQ(a.refreshOnLoad, b.refreshOnLoad);
     EXPECT_EQ(a.reserved, b.reserved);

@@ -75,7 +75,7 @@ TEST(IncludeList, ReadsEveryNonEmptyLineInOrder)
 
 TEST(MastersPage, ChoicesFollowTheSettingsListAndDropOthers)
 {
-    const auto settings = defaultMasters();
+    const auto settings = formerDefaultMasters();
     ASSERT_EQ(settings.size(), 9u);
     EXPECT_EQ(masterChoiceText(settings[1]), "id Deathmatch 192.246.40.37:27006");
     std::vector<AddressEntry> group = {settings[4], {ipFromOctets(9, 9, 9, 9), 27000, "gone"}, settings[0]};
@@ -87,6 +87,47 @@ TEST(MastersPage, ChoicesFollowTheSettingsListAndDropOthers)
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0].port, 27000);  // settings order, not the group's
     EXPECT_EQ(result[1].port, 27004);
+    // A master named by host is offered as typed, and chosen by its name.
+    const auto today = defaultMasters();
+    EXPECT_EQ(masterChoiceText(today[0]), "QuakeWorld.nu master.quakeworld.nu:27000");
+    EXPECT_TRUE(groupUsesMaster({today[2]}, today[2]));
+    EXPECT_FALSE(groupUsesMaster({today[2]}, today[3]));
+}
+
+// Masters as typed: an address or a host name with a port; anything else is refused
+// before it could reach a resolver.
+TEST(MasterAddress, ParsedAsTyped)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        std::uint32_t ip;
+        const char* host;
+        std::uint16_t port;
+    };
+    for (const Case& c :
+         {Case{"1.2.3.4", true, ipFromOctets(1, 2, 3, 4), "", 27000},
+          Case{"1.2.3.4:27001", true, ipFromOctets(1, 2, 3, 4), "", 27001},
+          Case{" master.quakeworld.nu:27000 ", true, 0, "master.quakeworld.nu", 27000},
+          Case{"localhost", true, 0, "localhost", 27000}, Case{"bad name!", false, 0, "", 0},
+          Case{"host:", false, 0, "", 0}, Case{"host:70000", false, 0, "", 0}, Case{"host:0", false, 0, "", 0},
+          Case{"1.2.3.400", false, 0, "", 0}, Case{"a..b", false, 0, "", 0}, Case{"", false, 0, "", 0},
+          Case{"[::1]:27000", false, 0, "", 0}}) {
+        SCOPED_TRACE(c.text);
+        auto entry = parseMasterAddress(c.text, 27000);
+        ASSERT_EQ(entry.has_value(), c.ok);
+        if (!entry)
+            continue;
+        EXPECT_EQ(entry->ip, c.ip);
+        EXPECT_EQ(entry->host, c.host);
+        EXPECT_EQ(entry->port, c.port);
+    }
+    // The Quake and Quake II pages' lists: lines as typed, each with its kind's port.
+    const auto list =
+        parseMasterList("dpmaster.example\r\n\r\n9.9.9.9:27901\nnot a master!\n", defaultMasterPort(kQuake));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(masterListText(list), "dpmaster.example:27950\r\n9.9.9.9:27901\r\n");
+    EXPECT_EQ(defaultMasterPort(kQuake2), 27900);
 }
 
 TEST(GeneralPage, KindChoicesRoundTrip)
@@ -96,9 +137,22 @@ TEST(GeneralPage, KindChoicesRoundTrip)
     EXPECT_EQ(rebuildKindsFromChoices(rebuildKindChoices(15)), 15);
 }
 
-TEST(DefaultMasters, FirstFiveShareIdsAddressOnTheirPorts)
+TEST(DefaultMasters, TodaysMastersByHostName)
 {
     const auto masters = defaultMasters();
+    std::vector<std::string> typed;
+    for (const auto& m : masters) {
+        EXPECT_EQ(m.ip, 0u);  // resolved when asked
+        typed.push_back(masterAddressText(m));
+    }
+    EXPECT_EQ(typed, (std::vector<std::string>{"master.quakeworld.nu:27000", "master.quakeservers.net:27000",
+                                               "qwmaster.ocrana.de:27000", "qwmaster.fodquake.net:27000"}));
+}
+
+TEST(DefaultMasters, FormerFirstFiveShareIdsAddressOnTheirPorts)
+{
+    const auto masters = formerDefaultMasters();
+    ASSERT_EQ(masters.size(), 9u);
     const std::uint16_t ports[] = {27000, 27006, 27002, 27003, 27004, 27000, 27000, 27000, 27000};
     const char* aliases[] = {"id Master", "id Deathmatch", "id CTF", "id TF", "id Experimental"};
     for (std::size_t i = 0; i < masters.size(); ++i) {
@@ -121,10 +175,8 @@ TEST(NewGroup, HasTheDefaultSources)
     EXPECT_EQ(g.urlsQuake.size(), 1u);
     EXPECT_EQ(g.urlsHexen2.size(), 1u);
     EXPECT_EQ(g.urlsQuake2.size(), 1u);
-    ASSERT_EQ(g.masters.size(), 2u);
-    EXPECT_EQ(g.masters[0].port, 27000);
-    EXPECT_EQ(g.masters[1].port, 27006);
-    EXPECT_EQ(g.masters[0].ip, defaultMasterIp());
+    // Today's masters: the ones of the first releases stopped answering long ago.
+    EXPECT_EQ(g.masters, defaultMasters());
     EXPECT_EQ(g.refreshOnLoad, 1);
 }
 

@@ -1,6 +1,8 @@
 // The browser's settings, game table, masters and histories in a real store file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "browser/model/browser_settings.h"
@@ -31,7 +33,7 @@ TEST_F(SettingsStore, DefaultsWhenNothingIsStored)
     EXPECT_EQ(state.games[0].gameFolder, "/usr/share/games/quake");
     EXPECT_EQ(state.games[2].gameFolder, "/usr/share/games/hexen2");
     EXPECT_EQ(state.games[3].commandLines, std::vector<std::string>{"quake2.exe"});
-    EXPECT_EQ(state.masters.size(), 9u);
+    EXPECT_EQ(state.masters.size(), 4u);  // today's masters
     EXPECT_TRUE(state.findStrings.items.empty());
     ASSERT_EQ(state.knownRules.size(), 8u);
     EXPECT_EQ(state.knownRules[0].name, "fraglimit");
@@ -206,33 +208,65 @@ TEST_F(SettingsStore, FolderQuestionOncePerRunWhileAFolderIsUnknown)
 
 TEST_F(SettingsStore, MastersDefaultsSaveAndDeletion)
 {
+    // A store with no masters gets today's four, by host name.
     auto masters = loadBrowserState(registry).masters;
-    ASSERT_EQ(masters.size(), 9u);
+    ASSERT_EQ(masters.size(), 4u);
+    std::vector<std::string> typed;
+    for (const auto& m : masters)
+        typed.push_back(masterAddressText(m));
+    EXPECT_EQ(typed, (std::vector<std::string>{"master.quakeworld.nu:27000", "master.quakeservers.net:27000",
+                                               "qwmaster.ocrana.de:27000", "qwmaster.fodquake.net:27000"}));
     masters.erase(masters.begin() + 1, masters.end());
     masters.push_back({ipFromOctets(10, 0, 0, 9), 0, "Port zero"});
     ASSERT_EQ(registry.update([&](platform::RegistryTree& t) { saveMasters(t, defaultMasters()); }), -1);
     ASSERT_EQ(registry.update([&](platform::RegistryTree& t) { saveMasters(t, masters); }), -1);
-    EXPECT_EQ(registry.subkeys(kMastersKey), (std::vector<std::string>{"192.246.40.37:27000", "10.0.0.9"}));
+    // Stored as typed: the host name, not an address looked up for it.
+    EXPECT_EQ(registry.subkeys(kMastersKey), (std::vector<std::string>{"master.quakeworld.nu:27000", "10.0.0.9"}));
     auto back = loadBrowserState(registry).masters;
     ASSERT_EQ(back.size(), 2u);
-    EXPECT_EQ(back[0].name, "id Master");
+    EXPECT_EQ(back[0].name, "QuakeWorld.nu");
+    EXPECT_EQ(back[0].host, "master.quakeworld.nu");
+    EXPECT_EQ(back[0].ip, 0u);
     EXPECT_EQ(back[1].port, 27000);  // a name without a port reads as 27000
     EXPECT_EQ(back[1].name, "Port zero");
 
     // Deleting every master leaves no subkey: the next start has the defaults again.
     ASSERT_EQ(registry.update([&](platform::RegistryTree& t) { saveMasters(t, {}); }), -1);
     EXPECT_TRUE(registry.subkeys(kMastersKey).empty());
-    EXPECT_EQ(loadBrowserState(registry).masters.size(), 9u);
+    EXPECT_EQ(loadBrowserState(registry).masters.size(), 4u);
 }
 
+// A player's stored list, written by address in the old way, loads as it was: the
+// defaults do not replace it.
+TEST_F(SettingsStore, OldAddressKeyedMastersStillLoad)
+{
+    for (const auto& m : formerDefaultMasters())
+        ASSERT_EQ(registry.setString(std::string(kMastersKey) + "\\" + addressEntryNumericText(m), "Alias", m.name),
+                  -1);
+    const auto masters = loadBrowserState(registry).masters;
+    ASSERT_EQ(masters.size(), formerDefaultMasters().size());
+    for (const auto& m : masters) {
+        EXPECT_TRUE(m.host.empty());
+        EXPECT_NE(m.ip, 0u);
+    }
+}
+
+// A subkey that is a host name is a master named by host; one that is neither an address
+// nor a name loads with address 0 and port 27000.
 TEST_F(SettingsStore, MasterSubkeyThatIsNotAnAddress)
 {
     ASSERT_EQ(registry.setString(std::string(kMastersKey) + "\\master.example.org", "Alias", "Named"), -1);
-    const auto masters = loadBrowserState(registry).masters;
-    ASSERT_EQ(masters.size(), 1u);
+    ASSERT_EQ(registry.setString(std::string(kMastersKey) + "\\not a name!", "Alias", "Bad"), -1);
+    auto masters = loadBrowserState(registry).masters;
+    ASSERT_EQ(masters.size(), 2u);
+    std::sort(masters.begin(), masters.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(masters[0].name, "Bad");
     EXPECT_EQ(masters[0].ip, 0u);
     EXPECT_EQ(masters[0].port, 27000);
-    EXPECT_EQ(masters[0].name, "Named");
+    EXPECT_TRUE(masters[0].host.empty());
+    EXPECT_EQ(masters[1].name, "Named");
+    EXPECT_EQ(masters[1].host, "master.example.org");
+    EXPECT_EQ(masters[1].port, 27000);
 }
 
 TEST_F(SettingsStore, TextHistories)

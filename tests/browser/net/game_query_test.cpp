@@ -160,19 +160,28 @@ TEST(GameQuery, QuickReplyToALaterSendIsNotTrusted)
     EXPECT_GE(q.server->ping, 55);
 }
 
-TEST(GameQuery, MissingRuleReplyFailsAfterServerInfo)
+// The server answered: a rule that never comes cuts the walk, but what came is kept, the
+// players are still asked, and the answer is marked incomplete.
+TEST(GameQuery, MissingRuleReplyKeepsTheAnswerMarkedIncomplete)
 {
     FakeServerConfig c = netQuake();
     // The first rule comes; the reply to the request after it never does.
     c.behaviour.ignore = [](const Packet& r) { return r.size() > 5 && r[4] == 0x04; };
     Query q(c, kQuake, 2, 100);
-    EXPECT_EQ(q.run(), 0);
+    EXPECT_EQ(q.run(), 1);
+    EXPECT_FALSE(q.server->complete);
     EXPECT_EQ(q.server->name, "Fake \xC1rena");
     EXPECT_EQ(q.server->map, "e1m1");
     EXPECT_EQ(q.server->players, 3);
     EXPECT_TRUE(q.server->responded);
     EXPECT_EQ(q.server->rules.value("deathmatch"), "1");
     EXPECT_EQ(q.peer.requestsOf(0x04), 1 + 2);  // the first, then the second twice
+    EXPECT_EQ(q.playerNames(), (std::vector<std::string>{"one", "\x12two", "three"}));
+    // The next whole answer is complete again.
+    c.behaviour.ignore = nullptr;
+    Query whole(c, kQuake, 2, 100);
+    EXPECT_EQ(whole.run(), 1);
+    EXPECT_TRUE(whole.server->complete);
 }
 
 TEST(GameQuery, EndlessRulesAreBounded)
@@ -186,17 +195,60 @@ TEST(GameQuery, EndlessRulesAreBounded)
     EXPECT_EQ(int(q.server->rules.size()), kMaxRuleExchanges);
 }
 
-TEST(GameQuery, MissingPlayerFailsTheStepAfterEveryPass)
+// A player that never answers is asked again once the flood window since the server's
+// last answer has passed; when the query's time is up the others are kept and the
+// answer is marked incomplete.
+TEST(GameQuery, MissingPlayerIsAskedAgainAfterTheFloodWindow)
 {
     FakeServerConfig c = netQuake();
     c.behaviour.silentPlayers = {1};
     Query q(c, kQuake, 3, 100);
-    EXPECT_EQ(q.run(), 0);
-    // Players 0 and 2 once, player 1 in each of the three passes.
-    EXPECT_EQ(q.peer.requestsOf(0x03), 2 + 3);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(q.run(), 1);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(kFloodWindowMs));
+    EXPECT_FALSE(q.server->complete);
+    // Players 0 and 2 once, player 1 at once and again after the window.
+    EXPECT_EQ(q.peer.requestsOf(0x03), 3 + 1);
     // The player whose record never came is not a blank player of the list.
     EXPECT_EQ(q.playerNames(), (std::vector<std::string>{"one", "three"}));
     EXPECT_EQ(q.server->players, 3);  // the count is the server's own
+}
+
+// A server that drops a second server-info or player request from one address within its
+// flood window (as stock darkplaces does): every player comes, query after query, each
+// walk close to the window's own limit (one second per player after the first request).
+TEST(GameQuery, FloodWindowServerGivesEveryPlayerQueryAfterQuery)
+{
+    FakeServerConfig c = netQuake();
+    c.behaviour.floodWindowMs = 1000;
+    Query q(c, kQuake, 2, 1500);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A fresh server object each time (as separate runs of the program): nothing is
+        // known of the window the last walk left open.
+        auto server = std::make_unique<CQServer>(q.peer.endpoint().address, q.peer.port(), kQuake);
+        const auto start = steady_clock::now();
+        ASSERT_EQ(queryServer(q.engine, *server, true, true), 1);
+        const auto took = steady_clock::now() - start;
+        EXPECT_TRUE(server->complete);
+        EXPECT_EQ(server->rules.size(), 3u);
+        ASSERT_EQ(server->playerList.size(), 3u);
+        EXPECT_EQ(server->playerList[2]->name, "three");
+        // Three players: three windows; a walk that starts inside the last one's window
+        // waits one send's wait and one window more.
+        EXPECT_LT(took, milliseconds(round == 0 ? 3 * 1100 + 300 : 3 * 1100 + 1500 + 1100 + 300));
+    }
+    // The same server object: the walk knows the window is open and waits it out instead
+    // of being dropped.
+    ASSERT_EQ(q.run(), 1);
+    const int droppedBefore = q.peer.floodDropped();
+    const auto start = steady_clock::now();
+    ASSERT_EQ(q.run(), 1);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(4 * 1100 + 300));
+    EXPECT_TRUE(q.server->complete);
+    EXPECT_EQ(q.playerNames().size(), 3u);
+    // Once the window is known, no request is sent inside it.
+    EXPECT_EQ(q.peer.floodDropped(), droppedBefore);
 }
 
 // A stop during the player step leaves no blank players behind either.
@@ -410,13 +462,21 @@ TEST(Quake2Query, StatusWithMapName)
 
 TEST(Quake2Query, StatusWithoutMapAsksForInfo)
 {
-    FakeServerConfig c;
-    c.game = FakeGame::Quake2;
-    c.hostName = "a host";
-    c.map = "base3";
-    c.quake2MapInStatus = false;
-    Query q(c, kQuake2);
-    ASSERT_EQ(q.run(), 1);
-    EXPECT_EQ(q.peer.requestsOf('i'), 1);
-    EXPECT_EQ(q.server->map, "base3");
+    // A server of the final protocol answers "info 34"; an older one says "wrong version"
+    // to it and answers "info 26".
+    for (int protocol : {34, 26}) {
+        SCOPED_TRACE(protocol);
+        FakeServerConfig c;
+        c.game = FakeGame::Quake2;
+        c.hostName = "a host";
+        c.map = "base3";
+        c.quake2MapInStatus = false;
+        c.quake2Protocol = protocol;
+        Query q(c, kQuake2);
+        ASSERT_EQ(q.run(), 1);
+        EXPECT_EQ(q.peer.requestsOf('i'), protocol == 34 ? 1 : 2);
+        EXPECT_EQ(q.server->map, "base3");
+        const Packet first = q.peer.requests().at(1);
+        EXPECT_EQ(std::string(first.begin() + 4, first.begin() + 11), "info 34");
+    }
 }

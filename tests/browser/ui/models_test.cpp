@@ -151,6 +151,7 @@ private Q_SLOTS:
     void batchedChangesReachTheViews();
     void rowsFirstShownAfterTheRefreshShowTheAnswers();
     void playerRowsFollowTheirServerThroughExpandCollapseAndRefresh();
+    void incompleteAnswerIsMarkedInTheRulesPane();
 };
 
 void ModelsTest::refreshWhileServersAreCutFilteredAndSorted()
@@ -436,6 +437,47 @@ void ModelsTest::playerRowsFollowTheirServerThroughExpandCollapseAndRefresh()
     refreshAndWait();
     QCOMPARE(looks.stale(), QStringList());
     QCOMPARE(playerRows(), secondLook);
+}
+
+// A server whose player never answers is shown with what came, and the rules pane says
+// that the answer is incomplete.
+void ModelsTest::incompleteAnswerIsMarkedInTheRulesPane()
+{
+    peers::FakeServerConfig c;
+    c.game = peers::FakeGame::Quake;
+    c.hostName = "Half there";
+    c.rules = {{"deathmatch", "1"}, {"timelimit", "20"}};
+    peers::FakePlayer one, two;
+    one.name = "here";
+    two.name = "silent";
+    c.players = {one, two};
+    c.behaviour.silentPlayers = {1};
+    peers::FakeGameServer server(c);
+    QVERIFY(server.start());
+    FrameFixture f;
+    DocumentModel document;
+    document.groups.push_back(makeGroup("Cut"));
+    document.groups.back()->addAddress(server.endpoint().address, server.port(), false, kQuake);
+    const std::string file = f.save(document);
+    CMainFrame frame(f.state, *f.registry);
+    QVERIFY(frame.openDocument(file));
+    QVERIFY(showFrame(frame));
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Cut")));
+    QTest::keyClick(frame.treeView(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.core().refreshIdle(), 20000);
+    QTest::qWait(50);
+    const CQServer& answered = *frame.document().groups.front()->servers.front();
+    QVERIFY(answered.responded);
+    QVERIFY(!answered.complete);
+    QVERIFY(clickTreeLabel(frame, QStringLiteral("Half there")));
+    QAbstractItemModel* rules = frame.rulesView()->model();
+    QCOMPARE(rules->rowCount(), 3);
+    QCOMPARE(rules->index(0, 0).data().toString(), QStringLiteral("Incomplete answer"));
+    QCOMPARE(rules->index(0, 1).data().toString(), QStringLiteral("not every rule and player came"));
+    QVERIFY(rules->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(rules->index(1, 0).data().toString(), QStringLiteral("deathmatch"));
+    QCOMPARE(frame.listModel()->rowCount(), 1);  // the player that answered
+    QCOMPARE(listCell(frame, 0, 0), QStringLiteral("here"));
 }
 
 QTEST_MAIN(ModelsTest)

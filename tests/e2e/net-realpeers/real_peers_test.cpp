@@ -12,6 +12,8 @@
 
 #include "browser/cli/output.h"
 #include "browser/model/cq_server.h"
+#include "browser/model/cq_server_group.h"
+#include "browser/model/document_format.h"
 #include "browser/net/game_query.h"
 #include "browser/net/oob_protocol.h"
 #include "browser/net/control_protocol.h"
@@ -257,4 +259,162 @@ TEST(RealPeers, NetQuakeOnDarkplacesListsRulesAndPlayers)
     EXPECT_NE(text.find("Abcd  127.000.000.003"), std::string::npos) << text;
     for (const auto& [name, value] : ours->rules)
         EXPECT_NE(text.find("    " + name + " = "), std::string::npos) << name;
+}
+
+// ---------------------------------------------------------------------------------------
+// Stock NetQuake servers: darkplaces with its flood protection on (a second server-info or
+// player request from one address within 1 s is dropped) and quakespasm answering one
+// request per 50 ms frame. Every rule and every player, query after query.
+
+namespace {
+
+struct StockServers {
+    std::unique_ptr<RealServer> darkplaces, quakespasm;
+    std::vector<std::unique_ptr<NetQuakeClient>> clients;
+    std::string skip;
+};
+
+std::string countOf(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return std::to_string(n);
+}
+
+// Queries (a fresh server object each time, as separate runs would) until the server
+// reports the wanted players; nullptr when it never did.
+std::unique_ptr<CQServer> freshQuery(std::uint16_t port)
+{
+    UdpEngine engine;
+    if (!engine.open())
+        return nullptr;
+    auto server = std::make_unique<CQServer>(platform::ipv4(127, 0, 0, 1), port, kQuake);
+    if (queryServer(engine, *server, true, true) != 1)
+        return nullptr;
+    return server;
+}
+
+}  // namespace
+
+TEST(RealPeers, StockDarkplacesWithBotsThreeQueriesInARow)
+{
+    const std::string dp = need("darkplaces-server"), fteqcc = need("fteqcc");
+    if (dp.empty() || fteqcc.empty())
+        GTEST_SKIP() << "darkplaces-server or fteqcc is not installed";
+    auto server = startDarkplaces(dp, fteqcc, {"+set", "bots", "3", "+maxplayers", "8"});
+    ASSERT_TRUE(server->error.empty()) << server->error;
+    // The bots join in the first frames.
+    std::unique_ptr<CQServer> first;
+    for (int i = 0; i < 20 && (!first || first->players != 3); ++i) {
+        std::this_thread::sleep_for(milliseconds(200));
+        first = freshQuery(server->port);
+    }
+    ASSERT_TRUE(first && first->players == 3) << server->log;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto ours = freshQuery(server->port);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_TRUE(ours->complete);
+        EXPECT_GT(ours->rules.size(), 10u);
+        EXPECT_TRUE(ours->rules.contains("sv_areagrid_mingridsize"));
+        ASSERT_EQ(ours->playerList.size(), 3u);
+        EXPECT_EQ(ours->playerList[0]->name, "bot one");
+        EXPECT_EQ(ours->playerList[2]->name, "bot three");
+        EXPECT_EQ(ours->playerList[1]->address, "botclient");
+    }
+    // The program, three runs in a row: every player, every rule, exit status 0.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int code = -1;
+        std::string json = runCli("query --json 127.0.0.1:" + std::to_string(server->port), code);
+        EXPECT_EQ(code, 0) << json;
+        EXPECT_NE(json.find("\"complete\":true"), std::string::npos) << json;
+        EXPECT_EQ(countOf(json, "\"address\":\"botclient\""), "3") << json;
+        EXPECT_NE(json.find("\"sv_areagrid_mingridsize\":"), std::string::npos) << json;
+    }
+}
+
+TEST(RealPeers, StockQuakespasmWithPlayersThreeQueriesInARow)
+{
+    const std::string qs = need("quakespasm"), fteqcc = need("fteqcc");
+    if (qs.empty() || fteqcc.empty())
+        GTEST_SKIP() << "quakespasm or fteqcc is not installed";
+    auto server = startQuakespasm(qs, fteqcc, {"+hostname", "spasm"});
+    ASSERT_TRUE(server->error.empty()) << server->error;
+    const platform::Ipv4Endpoint at{platform::ipv4(127, 0, 0, 1), server->port};
+    NetQuakeClient a, b;
+    std::string error;
+    ASSERT_TRUE(a.connect(at, platform::ipv4(127, 0, 0, 2), "alpha", 4, 11, error)) << error;
+    ASSERT_TRUE(b.connect(at, platform::ipv4(127, 0, 0, 3), "beta", 1, 2, error)) << error;
+    std::unique_ptr<CQServer> first;
+    for (int i = 0; i < 20 && (!first || first->players != 2); ++i) {
+        std::this_thread::sleep_for(milliseconds(200));
+        first = freshQuery(server->port);
+    }
+    ASSERT_TRUE(first && first->players == 2) << server->log;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto ours = freshQuery(server->port);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_TRUE(ours->complete);
+        EXPECT_EQ(ours->name, "spasm");
+        EXPECT_GT(ours->rules.size(), 5u);
+        ASSERT_EQ(ours->playerList.size(), 2u);
+        EXPECT_EQ(ours->playerList[0]->address, "127.000.000.002");
+        EXPECT_EQ(ours->playerList[1]->address, "127.000.000.003");
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int code = -1;
+        std::string json = runCli("query --json 127.0.0.1:" + std::to_string(server->port), code);
+        EXPECT_EQ(code, 0) << json;
+        EXPECT_NE(json.find("\"complete\":true"), std::string::npos) << json;
+        EXPECT_EQ(countOf(json, "\"address\":\"127.000.000.00"), "2") << json;
+    }
+}
+
+// A group of both, refreshed by the program as a document refresh: every player of each.
+TEST(RealPeers, RefreshOfAGroupOfStockServersShowsEveryPlayer)
+{
+    const std::string dp = need("darkplaces-server"), qs = need("quakespasm"), fteqcc = need("fteqcc");
+    if (dp.empty() || qs.empty() || fteqcc.empty())
+        GTEST_SKIP() << "darkplaces-server, quakespasm or fteqcc is not installed";
+    auto darkplaces = startDarkplaces(dp, fteqcc, {"+set", "bots", "3", "+maxplayers", "8"});
+    ASSERT_TRUE(darkplaces->error.empty()) << darkplaces->error;
+    auto spasm = startQuakespasm(qs, fteqcc, {});
+    ASSERT_TRUE(spasm->error.empty()) << spasm->error;
+    NetQuakeClient a, b;
+    std::string error;
+    const platform::Ipv4Endpoint at{platform::ipv4(127, 0, 0, 1), spasm->port};
+    ASSERT_TRUE(a.connect(at, platform::ipv4(127, 0, 0, 2), "alpha", 4, 11, error)) << error;
+    ASSERT_TRUE(b.connect(at, platform::ipv4(127, 0, 0, 3), "beta", 1, 2, error)) << error;
+    for (std::uint16_t port : {darkplaces->port, spasm->port}) {
+        std::unique_ptr<CQServer> s;
+        for (int i = 0; i < 20 && (!s || s->players < 2); ++i) {
+            std::this_thread::sleep_for(milliseconds(200));
+            s = freshQuery(port);
+        }
+        ASSERT_TRUE(s && s->players >= 2);
+    }
+    TempFolder folder;
+    const std::string path = folder.path() + "/stock.plx";
+    {
+        DocumentModel doc;
+        auto group = std::make_unique<CQServerGroup>();
+        group->name = "Stock";
+        group->addAddress(platform::ipv4(127, 0, 0, 1), darkplaces->port, true, kQuake);
+        group->addAddress(platform::ipv4(127, 0, 0, 1), spasm->port, true, kQuake);
+        doc.groups.push_back(std::move(group));
+        ASSERT_EQ(saveDocumentFile(path, doc), -1);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int code = -1;
+        std::string json = runCli("refresh " + path + " --json", code);
+        EXPECT_EQ(code, 0) << json;
+        EXPECT_EQ(countOf(json, "\"complete\":true"), "2") << json;
+        EXPECT_EQ(countOf(json, "\"address\":\"botclient\""), "3") << json;
+        EXPECT_EQ(countOf(json, "\"address\":\"127.000.000.00"), "2") << json;
+    }
 }

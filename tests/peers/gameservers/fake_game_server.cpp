@@ -88,6 +88,12 @@ int FakeGameServer::totalRequests() const
     return int(requests_.size());
 }
 
+int FakeGameServer::floodDropped() const
+{
+    std::lock_guard lock(lock_);
+    return floodDropped_;
+}
+
 std::vector<Packet> FakeGameServer::requests() const
 {
     std::lock_guard lock(lock_);
@@ -118,6 +124,24 @@ void FakeGameServer::loop()
             continue;
         if (config_.behaviour.ignore && config_.behaviour.ignore(request))
             continue;
+        if (config_.behaviour.floodWindowMs > 0 && request.size() >= 5 && request[0] == 0x80 &&
+            (request[4] == 0x02 || request[4] == 0x03)) {
+            const auto now = std::chrono::steady_clock::now();
+            auto [last, fresh] = lastCounted_.try_emplace(from.address, now);
+            if (!fresh && now - last->second < std::chrono::milliseconds(config_.behaviour.floodWindowMs)) {
+                std::lock_guard lock(lock_);
+                ++floodDropped_;
+                continue;
+            }
+            last->second = now;
+        }
+        const bool master = config_.game == FakeGame::Master || config_.game == FakeGame::Quake2Master ||
+                            config_.game == FakeGame::GetserversMaster;
+        if (master && !config_.behaviour.override && !config_.behaviour.fixedReply && answer(request)) {
+            for (const Packet& part : masterReplies(config_))
+                reply(part, from);
+            continue;
+        }
         std::optional<Packet> out;
         if (config_.behaviour.override)
             out = config_.behaviour.override(request);
@@ -200,13 +224,24 @@ std::optional<Packet> FakeGameServer::answerFor(const FakeServerConfig& c, std::
     case FakeGame::Quake2:
         if (text(0).rfind("\xFF\xFF\xFF\xFFstatus", 0) == 0)
             return quake2Status(c);
-        if (text(0).rfind("\xFF\xFF\xFF\xFFinfo", 0) == 0)
+        if (text(0).rfind("\xFF\xFF\xFF\xFFinfo", 0) == 0) {
+            // As a server of the final protocol answers: its own version or nothing useful.
+            if (std::atoi(text(9).c_str()) != c.quake2Protocol)
+                return oob("info\n" + c.hostName + ": wrong version\n");
             return quake2Info(c);
+        }
         return std::nullopt;
     case FakeGame::Master:
         if (request.size() >= 2 && request[0] == 'c' && request[1] == '\n')
             return masterReply(c.masterList);
         return std::nullopt;
+    case FakeGame::Quake2Master:
+    case FakeGame::GetserversMaster: {
+        const bool quake2 = c.game == FakeGame::Quake2Master;
+        if (quake2 ? text(0).rfind("query", 0) == 0 : text(0).rfind("\xFF\xFF\xFF\xFFgetservers ", 0) == 0)
+            return masterReplies(c).front();
+        return std::nullopt;
+    }
     }
     return std::nullopt;
 }
@@ -288,6 +323,44 @@ Packet FakeGameServer::quake2Info(const FakeServerConfig& c)
     std::snprintf(line, sizeof line, "info\n%16s %8s %2d/%2d\n", c.hostName.c_str(), c.map.c_str(),
                   int(c.players.size()), c.maxPlayers);
     return oob(line);
+}
+
+std::vector<Packet> FakeGameServer::masterReplies(const FakeServerConfig& c)
+{
+    const std::size_t per = c.masterRecordsPerDatagram ? c.masterRecordsPerDatagram : c.masterList.size() + 1;
+    std::vector<Packet> out;
+    for (std::size_t first = 0; first < c.masterList.size() || out.empty(); first += per) {
+        const std::vector<platform::Ipv4Endpoint> part(
+            c.masterList.begin() + std::ptrdiff_t(std::min(first, c.masterList.size())),
+            c.masterList.begin() + std::ptrdiff_t(std::min(first + per, c.masterList.size())));
+        auto record = [](Packet& p, const platform::Ipv4Endpoint& ep) {
+            std::uint8_t a[4];
+            std::memcpy(a, &ep.address, 4);
+            p.insert(p.end(), a, a + 4);
+            p.push_back(std::uint8_t(ep.port >> 8));
+            p.push_back(std::uint8_t(ep.port));
+        };
+        if (c.game == FakeGame::Quake2Master) {
+            Packet p = oob("servers ");
+            for (const auto& ep : part)
+                record(p, ep);
+            out.push_back(std::move(p));
+        } else if (c.game == FakeGame::GetserversMaster) {
+            Packet p = oob("getserversResponse");
+            for (const auto& ep : part) {
+                p.push_back('\\');
+                record(p, ep);
+            }
+            for (char ch : std::string_view("\\EOT\0\0\0", 7))
+                p.push_back(std::uint8_t(ch));
+            out.push_back(std::move(p));
+        } else {
+            out.push_back(masterReply(part));
+        }
+        if (c.masterList.empty())
+            break;
+    }
+    return out;
 }
 
 Packet FakeGameServer::masterReply(const std::vector<platform::Ipv4Endpoint>& list)

@@ -5,6 +5,7 @@
 // malformed or oversized replies, rules that never end, replies dripped out late, junk
 // sent ahead of each reply.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,7 +21,9 @@
 
 namespace peers {
 
-enum class FakeGame { Quake, QuakeWorld, Hexen2, Quake2, Master };
+// Master: a QuakeWorld master; Quake2Master answers "query", GetserversMaster answers
+// "getservers" (the masters of the NetQuake family).
+enum class FakeGame { Quake, QuakeWorld, Hexen2, Quake2, Master, Quake2Master, GetserversMaster };
 
 struct FakePlayer {
     std::string name;
@@ -38,10 +41,14 @@ using Packet = std::vector<std::uint8_t>;
 enum class ReplySource { Same, OtherPort, OtherAddress };
 
 struct FakeBehaviour {
-    int delayMs = 0;         // before every reply
-    int dripMs = 0;          // before every reply but the first request's: an answer dripped out
-    int junkFirstMs = -1;    // >= 0: a junk datagram first, then the reply this much later
-    int dropFirst = 0;       // requests ignored at the start
+    int delayMs = 0;       // before every reply
+    int dripMs = 0;        // before every reply but the first request's: an answer dripped out
+    int junkFirstMs = -1;  // >= 0: a junk datagram first, then the reply this much later
+    int dropFirst = 0;     // requests ignored at the start
+    // Quake, Hexen II: server-info and player requests from an address that come within
+    // this long of the last such request answered for it are dropped (rule requests are
+    // not counted), as stock darkplaces does.
+    int floodWindowMs = 0;
     bool duplicate = false;  // every reply twice
     ReplySource source = ReplySource::Same;
     bool endlessRules = false;                          // never send the end-of-rules reply
@@ -59,8 +66,10 @@ struct FakeServerConfig {
     int maxPlayers = 16;
     std::vector<std::pair<std::string, std::string>> rules;  // in send order
     std::vector<FakePlayer> players;
-    std::vector<platform::Ipv4Endpoint> masterList;  // Master: the servers it lists
+    std::vector<platform::Ipv4Endpoint> masterList;  // masters: the servers they list
+    std::size_t masterRecordsPerDatagram = 0;        // masters: records per datagram (0: all in one)
     bool quake2MapInStatus = true;                   // Quake II: "mapname" in status
+    int quake2Protocol = 34;                         // Quake II: "info N" of another N is "wrong version"
     std::uint32_t bindAddress = platform::ipv4(127, 0, 0, 1);
     FakeBehaviour behaviour;
 };
@@ -81,6 +90,8 @@ public:
     // the first letter of an out-of-band command; 'c' for master requests).
     int requestsOf(int code) const;
     int totalRequests() const;
+    // Requests dropped inside the flood window.
+    int floodDropped() const;
     std::vector<Packet> requests() const;
 
     // The normal reply to a request; nullopt when the server would stay silent.
@@ -97,6 +108,8 @@ public:
     static Packet quake2Status(const FakeServerConfig& c);
     static Packet quake2Info(const FakeServerConfig& c);
     static Packet masterReply(const std::vector<platform::Ipv4Endpoint>& list);
+    // Every datagram of a master's reply for a configuration (each with the header).
+    static std::vector<Packet> masterReplies(const FakeServerConfig& c);
 
 private:
     void loop();
@@ -111,6 +124,9 @@ private:
     mutable std::mutex lock_;
     std::vector<Packet> requests_;
     std::map<int, int> counts_;
+    int floodDropped_ = 0;  // guarded by lock_
+    // The loop thread's alone: when each address's last counted request was answered.
+    std::map<std::uint32_t, std::chrono::steady_clock::time_point> lastCounted_;
 };
 
 // Bytes of text, for tests.

@@ -1,6 +1,7 @@
 // fake-gameserver: runs fake game servers (or a master) on 127.0.0.1 until SIGTERM or
 // SIGINT, or for at most --seconds. Prints "PORT n" for each server once bound.
-//   fake-gameserver --game quake|quakeworld|hexen2|quake2|master [--port N] [--count N]
+//   fake-gameserver --game quake|quakeworld|hexen2|quake2|master|quake2master|getservers
+//                   [--port N] [--count N] [--generate N] [--per-datagram N]
 //                   [--name TEXT] [--map TEXT] [--players N] [--rules N] [--delay MS]
 //                   [--drip MS] [--junk-first MS] [--endless-rules 1]
 //                   [--list a.b.c.d:port,...] [--seconds N]
@@ -23,11 +24,13 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i], value = argv[i + 1];
         if (key == "--game") {
-            config.game = value == "quakeworld" ? FakeGame::QuakeWorld
-                          : value == "hexen2"   ? FakeGame::Hexen2
-                          : value == "quake2"   ? FakeGame::Quake2
-                          : value == "master"   ? FakeGame::Master
-                                                : FakeGame::Quake;
+            config.game = value == "quakeworld"     ? FakeGame::QuakeWorld
+                          : value == "hexen2"       ? FakeGame::Hexen2
+                          : value == "quake2"       ? FakeGame::Quake2
+                          : value == "master"       ? FakeGame::Master
+                          : value == "quake2master" ? FakeGame::Quake2Master
+                          : value == "getservers"   ? FakeGame::GetserversMaster
+                                                    : FakeGame::Quake;
         } else if (key == "--port") {
             port = std::atoi(value.c_str());
         } else if (key == "--count") {
@@ -48,6 +51,15 @@ int main(int argc, char** argv)
             config.behaviour.junkFirstMs = std::atoi(value.c_str());
         } else if (key == "--endless-rules") {
             config.behaviour.endlessRules = value == "1";
+        } else if (key == "--generate") {
+            // A master listing this many servers: 10.x.y.z:26000 and up.
+            const int n = std::max(0, std::min(100000, std::atoi(value.c_str())));
+            for (int k = 0; k < n; ++k)
+                config.masterList.push_back(
+                    {platform::ipv4(10, std::uint8_t(k >> 16), std::uint8_t(k >> 8), std::uint8_t(k)),
+                     std::uint16_t(26000 + k % 1000)});
+        } else if (key == "--per-datagram") {
+            config.masterRecordsPerDatagram = std::size_t(std::max(0, std::atoi(value.c_str())));
         } else if (key == "--seconds") {
             seconds = std::max(1, std::atoi(value.c_str()));
         } else if (key == "--list") {

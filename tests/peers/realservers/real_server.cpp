@@ -129,6 +129,20 @@ bool waitUntilAnswering(std::uint16_t port, const std::string& request, ChildPro
     return false;
 }
 
+// id1 of a NetQuake server: the map, a compiled progs.dat, the player model, an empty
+// gfx.wad and the registered game's marker. An error text, empty on success.
+std::string writeNetQuakeData(const std::string& fteqcc, const std::string& id1)
+{
+    std::error_code ec;
+    fs::create_directories(id1 + "/maps", ec);
+    fs::create_directories(id1 + "/progs", ec);
+    fs::create_directories(id1 + "/gfx", ec);
+    if (!writeMinimalBsp(id1 + "/maps/start.bsp") || !writeMinimalMdl(id1 + "/progs/player.mdl") ||
+        !writeEmptyWad(id1 + "/gfx.wad") || !writeRegisteredMarker(id1 + "/gfx/pop.lmp"))
+        return "cannot write the game data into " + id1;
+    return buildProgs(fteqcc, id1);
+}
+
 }  // namespace
 
 std::unique_ptr<RealServer> startMvdsv(const std::string& mvdsv, const std::string& configLines)
@@ -159,36 +173,41 @@ std::unique_ptr<RealServer> startDarkplaces(const std::string& darkplaces, const
 {
     auto server = std::make_unique<RealServer>();
     const std::string base = server->folder.path();
-    std::error_code ec;
-    fs::create_directories(base + "/id1/maps", ec);
-    if (!writeMinimalBsp(base + "/id1/maps/start.bsp")) {
-        server->error = "cannot write the map";
-        return server;
-    }
-    if (std::string problem = buildProgs(fteqcc, base + "/id1"); !problem.empty()) {
+    if (std::string problem = writeNetQuakeData(fteqcc, base + "/id1"); !problem.empty()) {
         server->error = problem;
         return server;
     }
     server->port = freeUdpPort();
     server->log = base + "/darkplaces.log";
-    std::vector<std::string> argv = {darkplaces,
-                                     "-basedir",
-                                     base,
-                                     "-ip",
-                                     "127.0.0.1",
-                                     "-port",
-                                     std::to_string(server->port),
-                                     "+sv_public",
-                                     "0",
-                                     "+sv_protocolname",
-                                     "QUAKE",
-                                     "+net_getstatusfloodblockingtimeout",
-                                     "0"};
+    std::vector<std::string> argv = {
+        darkplaces, "-basedir",         base,   "-ip", "127.0.0.1", "-port", std::to_string(server->port), "+sv_public",
+        "0",        "+sv_protocolname", "QUAKE"};
     argv.insert(argv.end(), commands.begin(), commands.end());
     argv.insert(argv.end(), {"+map", "start"});
     const std::string info("\x80\x00\x00\x0C\x02QUAKE\x00\x03", 12);
     if (!server->process.start(argv, base, server->log) || !waitUntilAnswering(server->port, info, server->process))
         server->error = "darkplaces-server did not answer; its log:\n" + readFile(server->log);
+    return server;
+}
+
+std::unique_ptr<RealServer> startQuakespasm(const std::string& quakespasm, const std::string& fteqcc,
+                                            const std::vector<std::string>& commands)
+{
+    auto server = std::make_unique<RealServer>();
+    const std::string base = server->folder.path();
+    if (std::string problem = writeNetQuakeData(fteqcc, base + "/id1"); !problem.empty()) {
+        server->error = problem;
+        return server;
+    }
+    server->port = freeUdpPort();
+    server->log = base + "/quakespasm.log";
+    std::vector<std::string> argv = {
+        quakespasm, "-dedicated", "8", "-basedir", base, "-port", std::to_string(server->port)};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    argv.insert(argv.end(), {"+map", "start"});
+    const std::string info("\x80\x00\x00\x0C\x02QUAKE\x00\x03", 12);
+    if (!server->process.start(argv, base, server->log) || !waitUntilAnswering(server->port, info, server->process))
+        server->error = "quakespasm did not answer; its log:\n" + readFile(server->log);
     return server;
 }
 

@@ -54,8 +54,14 @@ struct RealServer {
 
 // mvdsv + KTX with the given server.cfg lines. Empty error when it answers queries.
 std::unique_ptr<RealServer> startMvdsv(const std::string& mvdsv, const std::string& configLines);
-// darkplaces-server speaking NetQuake; extra console commands before +map.
+// darkplaces-server speaking NetQuake, in its stock settings (its flood protection on:
+// a second server-info or player request from one address within 1 s is dropped); extra
+// console commands before +map ("+set", "bots", "3" spawns three bots).
 std::unique_ptr<RealServer> startDarkplaces(const std::string& darkplaces, const std::string& fteqcc,
+                                            const std::vector<std::string>& commands);
+// quakespasm -dedicated in its stock settings (one request answered per 50 ms frame); it
+// listens on every address whatever -ip says.
+std::unique_ptr<RealServer> startQuakespasm(const std::string& quakespasm, const std::string& fteqcc,
                                             const std::vector<std::string>& commands);
 
 // Holds one QuakeWorld player on a server: the connect handshake, then keep-alive

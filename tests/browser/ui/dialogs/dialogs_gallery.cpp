@@ -82,6 +82,9 @@ pellix::dialogs::GroupSourcesEdit sampleGroup()
     g.includes[1] = {{pellix::ipFromOctets(10, 1, 1, 2), 27500, ""}};
     const auto masters = pellix::defaultMasters();
     g.masters = {masters[0], masters[1]};
+    g.otherMasters[0] = {{0, 27950, "", "dpmaster.example.org"}};
+    g.otherMasters[3] = {{0, 27900, "", "q2master.example.org"}, {pellix::ipFromOctets(10, 1, 1, 9), 27900, ""}};
+    g.urls[3] = {"http://www.quakeservers.net/q2servers/q2gamespy.txt"};
     return g;
 }
 
@@ -211,6 +214,7 @@ int main(int argc, char** argv)
         const int page = dialog == "group-general"      ? 0
                          : dialog == "group-quake"      ? 1
                          : dialog == "group-quakeworld" ? 2
+                         : dialog == "group-quake2"     ? 4
                                                         : -1;
         if (page >= 0)
             sheet->tabs()->setCurrentIndex(page);

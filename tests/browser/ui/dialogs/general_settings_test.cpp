@@ -537,10 +537,17 @@ void GeneralSettingsTest::mastersPage()
     typeInto(alias, QStringLiteral("renamed"));
     QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("renamed"));
 
-    // Only dotted addresses can be added.
-    typeInto(address, QStringLiteral("master.example"));
+    // A host name is a master too, kept as typed; text that is neither cannot be added.
+    typeInto(address, QStringLiteral("not a name!"));
     QVERIFY(!add->isEnabled());
     QVERIFY(!remove->isEnabled());
+    typeInto(address, QStringLiteral("master.example"));
+    QVERIFY(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(listTexts(list), L({"10.0.0.1:27000", "10.0.0.2:27001", "master.example:27001"}));
+    QVERIFY(remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(listTexts(list), L({"10.0.0.1:27000", "10.0.0.2:27001"}));
     typeInto(address, QStringLiteral("10.0.0.3"));
     typeInto(alias, QStringLiteral("third"));
     QTest::mouseClick(add, Qt::LeftButton);

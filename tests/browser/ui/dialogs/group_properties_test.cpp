@@ -64,6 +64,7 @@ private Q_SLOTS:
     void pagesAndShownValues();
     void addressLinesAndChoices();
     void cancelKeepsGroup();
+    void mastersOfQuakeAndQuake2();
 };
 
 void GroupPropertiesTest::pagesAndShownValues()
@@ -147,6 +148,36 @@ void GroupPropertiesTest::cancelKeepsGroup()
     clickButton(sheet, QDialogButtonBox::Cancel);
     QCOMPARE(sheet.edited().name, before.name);
     QCOMPARE(sheet.edited().rebuildKinds, before.rebuildKinds);
+}
+
+// The Quake page names getservers masters and the Quake II page Quake II masters, one
+// per line as typed (a host name or an address, the kind's port when none is given).
+void GroupPropertiesTest::mastersOfQuakeAndQuake2()
+{
+    GroupSourcesEdit start = sampleGroup();
+    start.otherMasters[kQuake] = {{0, 27950, "", "dpmaster.example"}};
+    GroupPropertiesSheet sheet(start, settingsMasters());
+    sheet.show();
+    QWidget* quake = openPage(sheet, 1);
+    QCOMPARE(child<QPlainTextEdit>(quake, "editMasters")->toPlainText(), QStringLiteral("dpmaster.example:27950\n"));
+    QVERIFY(!openPage(sheet, 3)->findChild<QPlainTextEdit*>(QStringLiteral("editMasters")));  // Hexen II: none
+    QWidget* quake2 = openPage(sheet, 4);
+    typeInto(child<QPlainTextEdit>(quake2, "editMasters"),
+             QStringLiteral("q2master.example\n\n9.9.9.9:27901\nnot one!"));
+    clickButton(sheet, QDialogButtonBox::Ok);
+    const GroupSourcesEdit& e = sheet.edited();
+    const auto& q2 = e.otherMasters[kQuake2];
+    QCOMPARE(q2.size(), std::size_t(2));
+    QCOMPARE(q2[0].host, std::string("q2master.example"));
+    QCOMPARE(q2[0].port, std::uint16_t(27900));
+    QCOMPARE(q2[1].ip, ipFromOctets(9, 9, 9, 9));
+    QCOMPARE(q2[1].port, std::uint16_t(27901));
+    CQServerGroup group;
+    e.applyTo(group);
+    QCOMPARE(group.mastersQuake2.size(), std::size_t(2));
+    QCOMPARE(group.mastersQuake.size(), std::size_t(1));
+    QCOMPARE(group.mastersQuake[0].host, std::string("dpmaster.example"));
+    QCOMPARE(GroupSourcesEdit::of(group).otherMasters[kQuake2][0].host, std::string("q2master.example"));
 }
 
 QTEST_MAIN(GroupPropertiesTest)
