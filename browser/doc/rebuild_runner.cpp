@@ -107,10 +107,13 @@ void RebuildRunner::askMasters(const std::vector<AddressEntry>& masters, int kin
         if (!running())
             break;
         std::string error;
-        if (queryMaster(staging_, master, &relay_, &error, kind, resolveHost))
-            ++answered_;
-        else
+        std::size_t listed = 0;
+        if (!queryMaster(staging_, master, &relay_, &error, kind, resolveHost, &listed))
             failed("master " + masterAddressText(master) + ": " + error);
+        else if (listed == 0)  // an empty answer says nothing of the servers from before
+            failed("master " + masterAddressText(master) + ": " + kMasterListedNothing);
+        else
+            ++answered_;
     }
 }
 

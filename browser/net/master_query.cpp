@@ -112,7 +112,7 @@ std::string masterErrorMessage(const AddressEntry& entry, const std::string& err
 }
 
 bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink, std::string* errorText, int gameKind,
-                 const HostResolver& resolve)
+                 const HostResolver& resolve, std::size_t* listed)
 {
     MasterAsk ask;
     ask.kind = masterKindOf(gameKind);
@@ -127,6 +127,8 @@ bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sin
     }
     for (const auto& server : result.servers)
         group.addAddress(server.address, server.port, false, gameKind);
+    if (listed)
+        *listed = result.servers.size();
     return true;
 }
 

@@ -29,6 +29,8 @@ using HostResolver = std::function<std::vector<std::uint32_t>(std::string_view h
 
 // The error text of a master whose host name did not resolve.
 inline constexpr const char* kMasterNotResolved = "The master's host name could not be resolved.";
+// A master that answered with no server at all: a failed source of a rebuild.
+inline constexpr const char* kMasterListedNothing = "The master lists no servers.";
 
 struct MasterResult {
     bool ok = false;
@@ -55,6 +57,6 @@ std::string masterErrorMessage(const AddressEntry& entry, const std::string& err
 // on failure sends the error text to sink (when given) and stores it in errorText (when
 // given) before returning false.
 bool queryMaster(CQServerGroup& group, const AddressEntry& entry, EventSink* sink, std::string* errorText = nullptr,
-                 int gameKind = 1, const HostResolver& resolve = {});
+                 int gameKind = 1, const HostResolver& resolve = {}, std::size_t* listed = nullptr);
 
 }  // namespace pellix

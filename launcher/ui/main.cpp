@@ -30,6 +30,9 @@ int main(int argc, char** argv)
     // The arguments belong to the launcher and the engine; Qt sees none of them, so
     // that engine options such as "-geometry" or "-style" are not taken as its own.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Past "ulimit -f" a write fails with its reason (settings record, run log, screenshots)
+    // instead of the process dying mid-write.
+    platform::ignoreFileSizeLimitSignal();
 
     // The run log signs the loaded libraries (megabytes); that work runs beside the
     // toolkit's set-up and the first start-up steps.

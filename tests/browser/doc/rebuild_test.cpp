@@ -256,6 +256,8 @@ TEST_F(Rebuild, AFailedSourceKeepsTheServersItMightHaveListed)
     quiet.behaviour.dropFirst = 1000;
     peers::FakeGameServer silentMaster(quiet);
     ASSERT_TRUE(silentMaster.start());
+    peers::FakeGameServer emptyMaster(master({}));
+    ASSERT_TRUE(emptyMaster.start());
     FakeFarm qw;
     qw.add(quakeWorldServer("listed"));
     const platform::Ipv4Endpoint kept1{platform::ipv4(10, 9, 9, 1), 27500};
@@ -272,6 +274,7 @@ TEST_F(Rebuild, AFailedSourceKeepsTheServersItMightHaveListed)
     const AddressEntry badEntry{badMaster.endpoint().address, badMaster.port(), "bad"};
     const AddressEntry silentEntry{silentMaster.endpoint().address, silentMaster.port(), "silent"};
     const AddressEntry goodEntry{goodMaster.endpoint().address, goodMaster.port(), "good"};
+    const AddressEntry emptyEntry{emptyMaster.endpoint().address, emptyMaster.port(), "empty"};
     const AddressEntry unresolved{0, 26000, "nowhere.test"};
     const AddressEntry include{qw.servers[0]->endpoint().address, qw.servers[0]->port(), ""};
     const Key listedQw = keyOf(*qw.servers[0], kQuakeWorld), listedNq = keyOf(*qw.servers[0], kQuake);
@@ -298,6 +301,8 @@ TEST_F(Rebuild, AFailedSourceKeepsTheServersItMightHaveListed)
          {},
          1,
          {listedNq, before1, before2}},
+        {"a master that lists no server", {emptyEntry}, {}, {}, 1, {before1, before2}},
+        {"a master that lists no server and a good one", {emptyEntry, goodEntry}, {}, {}, 1, {listedQw, before1, before2}},
         {"a list that answers 204", {}, {http.url("/nocontent")}, {}, 1, {before1, before2}},
         {"a list that answers 301 without a Location", {}, {http.url("/moved")}, {}, 1, {before1, before2}},
         {"every source answered", {goodEntry}, {http.url("/list")}, {}, 0, {listedQw, before1, listedNq}},
