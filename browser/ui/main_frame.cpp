@@ -126,6 +126,9 @@ CMainFrame::CMainFrame(BrowserState& state, platform::Registry& registry, QWidge
 
 CMainFrame::~CMainFrame()
 {
+    // The application outlives the window: its focus changes while the widgets go must
+    // not reach a window that is no longer a CMainFrame.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // A flow asks the interface thread for its boxes: let it finish with events running.
     if (agentEngine_)
         agentEngine_->stop();
