@@ -56,6 +56,12 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
     for (std::size_t k = 1; k < length; ++k)
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
             return 0;
+    // Overlong forms (which could spell a control character), surrogates and code points
+    // past U+10FFFF are not UTF-8 either.
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F))
+        return 0;
     return length;
 }
 

@@ -266,6 +266,30 @@ TEST(Cli, JsonStringsAreValidWhateverTheBytes)
     EXPECT_EQ(cli::terminalText("two\nlines\r", true), "two\nlines\\x0D");
 }
 
+// Overlong forms could spell a control character (E0 80 9B is ESC), surrogates and code
+// points past U+10FFFF are no characters: each byte is shown as a number.
+TEST(Cli, OverlongAndSurrogateFormsAreNotTakenAsUtf8)
+{
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"\xE0\x80\x9B", "\\xE0\\x80\\x9B"},
+        {"\xC0\x9B", "\\xC0\\x9B"},
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"\xF0\x80\x80\x9B", "\\xF0\\x80\\x80\\x9B"},
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},  // U+0800, the first three-byte character
+    };
+    for (const auto& [bytes, shown] : rows) {
+        EXPECT_EQ(cli::terminalText(bytes), shown);
+        EXPECT_EQ(terminalcheck::problemIn(cli::terminalText(bytes, true)), "");
+        EXPECT_TRUE(jsoncheck::isOneJsonDocument(cli::jsonString(bytes)));
+    }
+    // The input the fuzzer found: an overlong control character among Quake text.
+    const std::string found("namJ\rmJ\xCA\n\xFF\x9B\xC2\x9B\xE0\x80\n\xFF\x9B\xC2\x9B\xE0\x80\x82\xAE%cc\xE2" "f\xC3\x82\"");
+    for (bool keepLines : {false, true})
+        for (const std::string& text : {cli::peerText(found, keepLines), cli::terminalText(found, keepLines)})
+            EXPECT_EQ(terminalcheck::problemIn(text), "") << text;
+}
+
 // Hostile bytes as a server, master, web list or agent may send them: what the terminal
 // gets is UTF-8 without a control character or a direction mark, and JSON stays valid.
 TEST(Cli, HostileBytesReachNeitherTerminalNorJsonRaw)
