@@ -179,8 +179,7 @@ AssociationWrite writeDesktopAssociation(const DesktopAssociation& association)
         return result;
     result.done = true;
     result.dataFolder = data;
-    if (!makeFolders(data, {"applications"}) || !makeFolders(data, {"mime", "packages"}) ||
-        !makeFolders(config, {}))
+    if (!makeFolders(data, {"applications"}) || !makeFolders(data, {"mime", "packages"}) || !makeFolders(config, {}))
         return result;  // nothing is written where part of it could not be
     const std::string entryPath = data + "/applications/" + association.desktopId;
     result.entryChanged = writeIfChanged(entryPath, association.entry);

@@ -138,8 +138,7 @@ std::string strayReplyText(std::span<const std::uint8_t> datagram)
     }
     if (datagram.size() > count)
         shown += "...";
-    const std::string size =
-        std::to_string(datagram.size()) + (datagram.size() == 1 ? " byte" : " bytes");
+    const std::string size = std::to_string(datagram.size()) + (datagram.size() == 1 ? " byte" : " bytes");
     if (auto h = parseReplyHeader(datagram))
         return "The agent answered another command (" + std::to_string(h->command) + ") instead (" + size + "): \"" +
                shown + "\".";

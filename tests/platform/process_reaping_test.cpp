@@ -59,13 +59,12 @@ TEST_P(UnaskedChild, IsReapedWhenItEndsAndKeepsItsExitCode)
     EXPECT_FALSE(isProcessRunning(started.pid));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnaskedChild,
-    ::testing::Values(EndCase{"Success", {"/bin/sh", "-c", "exit 0"}, true, 0},
-                      EndCase{"ExitCode", {"/bin/sh", "-c", "exit 3"}, true, 3},
-                      EndCase{"Signal", {"/bin/sh", "-c", "kill -KILL $$"}, true, 128 + SIGKILL},
-                      EndCase{"NotDetached", {"/bin/sh", "-c", "exit 5"}, false, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UnaskedChild,
+                         ::testing::Values(EndCase{"Success", {"/bin/sh", "-c", "exit 0"}, true, 0},
+                                           EndCase{"ExitCode", {"/bin/sh", "-c", "exit 3"}, true, 3},
+                                           EndCase{"Signal", {"/bin/sh", "-c", "kill -KILL $$"}, true, 128 + SIGKILL},
+                                           EndCase{"NotDetached", {"/bin/sh", "-c", "exit 5"}, false, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Many children at once, as a browser that starts games and tools over a long session:
 // each is gone once it ends, and a caller that polls still gets every exit code.

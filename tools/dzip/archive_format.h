@@ -72,7 +72,6 @@ inline constexpr std::size_t kPakEntrySize = 64;
 inline constexpr std::size_t kPakNameSize = 56;
 inline constexpr std::uint32_t kPakMaxFiles = 4096;
 
-
 struct DzArchive {
     std::uint8_t major = 0;
     std::uint8_t minor = 0;

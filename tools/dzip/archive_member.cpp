@@ -232,9 +232,9 @@ bool encodeDemoBlocks(InputWindow& in, std::uint64_t size, std::size_t cdLine, D
         }
         std::size_t length = 0;
         if (head.size() == 16) {
-            const std::uint32_t declared = static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
-                                           static_cast<std::uint32_t>(head[2]) << 16 |
-                                           static_cast<std::uint32_t>(head[3]) << 24;
+            const std::uint32_t declared =
+                static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
+                static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24;
             if (declared <= demo::StreamEncoder::kMaxBlockMessages)
                 length = demo::StreamEncoder::blockLength(in.ensure(16 + declared));
         }
@@ -309,8 +309,8 @@ private:
 
 }  // namespace
 
-PackResult packMemberTo(const std::string& name, PackInput& in, std::uint64_t size, std::uint32_t date,
-                        PackOutput& out, int level)
+PackResult packMemberTo(const std::string& name, PackInput& in, std::uint64_t size, std::uint32_t date, PackOutput& out,
+                        int level)
 {
     PackResult r;
     r.entry.name = name;
@@ -343,7 +343,8 @@ PackResult packMemberTo(const std::string& name, PackInput& in, std::uint64_t si
         read = read && window.complete();
     }
     if (!read || !deflater.finish()) {
-        r.error = window.complete() ? "cannot write the archive" : "the file changed or could not be read while packing";
+        r.error =
+            window.complete() ? "cannot write the archive" : "the file changed or could not be read while packing";
         return r;
     }
     if (deflater.fed() > 0xffffffffull) {
@@ -481,8 +482,7 @@ bool unpackMemberTo(const DzEntry& e, const ReadFn& read, const SinkFn& sink, st
         }
     }
     if (produced != e.originalSize) {
-        error = "unpacks to " + std::to_string(produced) + " bytes, not the recorded " +
-                std::to_string(e.originalSize);
+        error = "unpacks to " + std::to_string(produced) + " bytes, not the recorded " + std::to_string(e.originalSize);
         return false;
     }
     if ((crc ^ 0xffffffffu) != e.check) {

@@ -50,8 +50,8 @@ struct PackResult {
 // Packs a file of the given size under the given name: a demo (a ".dem" name with a
 // CD line) in the demo encoding, anything else as an ordinary member; either is
 // stored as it is when deflate would make it larger. level is zlib's, 0 to 9.
-PackResult packMemberTo(const std::string& name, PackInput& in, std::uint64_t size, std::uint32_t date,
-                        PackOutput& out, int level = Z_DEFAULT_COMPRESSION);
+PackResult packMemberTo(const std::string& name, PackInput& in, std::uint64_t size, std::uint32_t date, PackOutput& out,
+                        int level = Z_DEFAULT_COMPRESSION);
 
 // Unpacks a data member whose packed bytes come from read (exactly
 // entry.packedSize of them are asked for) into sink, checking its sizes and check

@@ -832,7 +832,6 @@ private:
     bool baselineChanged_ = false;
 };
 
-
 bool looksLikeDemo(std::span<const std::uint8_t> file) { return cdLineLength(file) != 0; }
 
 std::size_t demoCdLineLength(std::span<const std::uint8_t> head) { return cdLineLength(head); }

@@ -314,8 +314,7 @@ std::optional<bool> packPak(const std::string& name, std::FILE* in, const struct
         return std::nullopt;
     std::vector<std::uint8_t> directory(dirLength);
     std::vector<PakFile> files;
-    if (!readAt(in, dirOffset, directory.data(), directory.size()) ||
-        !readPakLayout(header, directory, size, files))
+    if (!readAt(in, dirOffset, directory.data(), directory.size()) || !readPakLayout(header, directory, size, files))
         return std::nullopt;
     DzEntry pak;
     pak.name = name;
@@ -469,8 +468,9 @@ int writeArchive(const std::string& archivePath, const std::vector<Source>& sour
     }
     const std::uint64_t dirOffset = output.position();
     written = written && output.write(encodeDzDirectory(entries));
-    written = written && std::fflush(f) == 0 && ::fseeko(f, 0, SEEK_SET) == 0 &&
-              writeAll(f, encodeDzHeader(static_cast<std::uint32_t>(dirOffset), static_cast<std::uint32_t>(entries.size())));
+    written =
+        written && std::fflush(f) == 0 && ::fseeko(f, 0, SEEK_SET) == 0 &&
+        writeAll(f, encodeDzHeader(static_cast<std::uint32_t>(dirOffset), static_cast<std::uint32_t>(entries.size())));
     std::string error;
     if (!written || !temp.commit(archivePath, error)) {
         fail(archivePath, "cannot write: " + (error.empty() ? errnoText() : error));
@@ -532,7 +532,8 @@ int packFiles(const std::vector<std::string>& inputs, const std::string& archive
         OpenArchive existing;
         std::string error;
         if (!openArchive(archivePath, existing, error)) {
-            err << "dzip: " << printable(archivePath) << " exists and is not a dz archive; will not overwrite (-f overwrites)\n";
+            err << "dzip: " << printable(archivePath)
+                << " exists and is not a dz archive; will not overwrite (-f overwrites)\n";
             return 1;
         }
     }
@@ -737,7 +738,8 @@ int verifyArchive(const std::string& archivePath, std::ostream& out, std::ostrea
         if (e.type == MemberType::Folder)
             continue;
         error.clear();
-        if (unpackGroup(a, group, [](std::span<const std::uint8_t>) { return true; }, error)) {
+        if (unpackGroup(
+                a, group, [](std::span<const std::uint8_t>) { return true; }, error)) {
             out << "checking " << printable(e.name) << ": ok\n";
         } else {
             out << "checking " << printable(e.name) << ": damaged\n";

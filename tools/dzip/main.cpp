@@ -118,7 +118,8 @@ int main(int argc, char** argv)
     case 'l':
         return forEachArchive([&](const std::string& n) { return dz::listArchive(n, std::cout, std::cerr); });
     case 'x':
-        return forEachArchive([&](const std::string& n) { return dz::extractArchive(n, options, std::cout, std::cerr); });
+        return forEachArchive(
+            [&](const std::string& n) { return dz::extractArchive(n, options, std::cout, std::cerr); });
     case 'v':
         return forEachArchive([&](const std::string& n) { return dz::verifyArchive(n, std::cout, std::cerr); });
     case 's':

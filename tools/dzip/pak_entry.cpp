@@ -46,7 +46,8 @@ bool readPakLayout(std::span<const std::uint8_t> header, std::span<const std::ui
     for (std::size_t at = 0; at < directory.size(); at += kPakEntrySize) {
         const auto raw = directory.subspan(at, kPakNameSize);
         const auto zero = std::find(raw.begin(), raw.end(), 0);
-        if (zero == raw.begin() || zero == raw.end() || std::any_of(zero, raw.end(), [](std::uint8_t c) { return c != 0; }))
+        if (zero == raw.begin() || zero == raw.end() ||
+            std::any_of(zero, raw.end(), [](std::uint8_t c) { return c != 0; }))
             return false;  // empty, unended or with bytes after its end: not rebuilt as it is
         PakFile f;
         f.name.assign(raw.begin(), zero);

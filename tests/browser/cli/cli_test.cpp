@@ -284,7 +284,8 @@ TEST(Cli, OverlongAndSurrogateFormsAreNotTakenAsUtf8)
         EXPECT_TRUE(jsoncheck::isOneJsonDocument(cli::jsonString(bytes)));
     }
     // The input the fuzzer found: an overlong control character among Quake text.
-    const std::string found("namJ\rmJ\xCA\n\xFF\x9B\xC2\x9B\xE0\x80\n\xFF\x9B\xC2\x9B\xE0\x80\x82\xAE%cc\xE2" "f\xC3\x82\"");
+    const std::string found("namJ\rmJ\xCA\n\xFF\x9B\xC2\x9B\xE0\x80\n\xFF\x9B\xC2\x9B\xE0\x80\x82\xAE%cc\xE2"
+                            "f\xC3\x82\"");
     for (bool keepLines : {false, true})
         for (const std::string& text : {cli::peerText(found, keepLines), cli::terminalText(found, keepLines)})
             EXPECT_EQ(terminalcheck::problemIn(text), "") << text;

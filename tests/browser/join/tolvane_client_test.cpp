@@ -652,17 +652,17 @@ TEST_P(WrongReply, IsNamedInTheErrorTextEscaped)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WrongReply,
-    ::testing::Values(
-        WrongReplyCase{"OneByte", "A", "The agent sent something that is no reply (1 byte): \"A\"."},
-        WrongReplyCase{"TerminalControls", std::string("\x1b]0;owned\x07\xff\"\\", 13),
-                       "The agent sent something that is no reply (13 bytes): "
-                       "\"\\x1B]0;owned\\x07\\xFF\\x22\\x5C\"."},
-        WrongReplyCase{"PrintableJunk", std::string(19, 'z'),
-                       "The agent sent something that is no reply (19 bytes): \"zzzzzzzzzzzzzzzzzzz\"."},
-        WrongReplyCase{"AnotherCommand", replyHeaderBytes(kCmdListUsers),
-                       "The agent answered another command (275) instead (20 bytes): "
-                       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x13\\x01\\x00\\x00\\x01\\x00\\x00\\x00"
-                       "\\x00\\x00\\x00\\x00\"."}),
+    ::testing::Values(WrongReplyCase{"OneByte", "A", "The agent sent something that is no reply (1 byte): \"A\"."},
+                      WrongReplyCase{"TerminalControls", std::string("\x1b]0;owned\x07\xff\"\\", 13),
+                                     "The agent sent something that is no reply (13 bytes): "
+                                     "\"\\x1B]0;owned\\x07\\xFF\\x22\\x5C\"."},
+                      WrongReplyCase{"PrintableJunk", std::string(19, 'z'),
+                                     "The agent sent something that is no reply (19 bytes): \"zzzzzzzzzzzzzzzzzzz\"."},
+                      WrongReplyCase{
+                          "AnotherCommand", replyHeaderBytes(kCmdListUsers),
+                          "The agent answered another command (275) instead (20 bytes): "
+                          "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x13\\x01\\x00\\x00\\x01\\x00\\x00\\x00"
+                          "\\x00\\x00\\x00\\x00\"."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrayReplyText, ShowsAtMost32BytesThenAnEllipsis)

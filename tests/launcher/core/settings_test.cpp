@@ -250,11 +250,10 @@ TEST_P(NotARecord, ResetsAfterTheUnableToLoadBoxWithoutWaiting)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotARecord,
-    ::testing::Values(NotARecordCase{"Folder", [](const std::string& p) { ASSERT_EQ(platform::makeDir(p), platform::kSuccess); }},
-                      NotARecordCase{"FifoWithoutWriter",
-                                     [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-                      NotARecordCase{"EndlessDevice",
-                                     [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }}),
+    ::testing::Values(
+        NotARecordCase{"Folder", [](const std::string& p) { ASSERT_EQ(platform::makeDir(p), platform::kSuccess); }},
+        NotARecordCase{"FifoWithoutWriter", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        NotARecordCase{"EndlessDevice", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, SaveFailureIsSilentAndKeepsTheRecordInMemory)

@@ -198,13 +198,13 @@ TEST_P(AssociationFolders, ListNamesTheEntryOnlyWhenTheEntryIsThere)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AssociationFolders,
-    ::testing::Values(FoldersCase{"HomeWithoutLocalShare", true, nullptr, nullptr, true},
-                      FoldersCase{"DataFoldersMissing", false, "new/data/home", nullptr, true},
-                      FoldersCase{"DataHomeIsAFile", false, "xdg-data", "xdg-data", false},
-                      FoldersCase{"ApplicationsIsAFile", false, nullptr, "data/applications", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AssociationFolders,
+                         ::testing::Values(FoldersCase{"HomeWithoutLocalShare", true, nullptr, nullptr, true},
+                                           FoldersCase{"DataFoldersMissing", false, "new/data/home", nullptr, true},
+                                           FoldersCase{"DataHomeIsAFile", false, "xdg-data", "xdg-data", false},
+                                           FoldersCase{"ApplicationsIsAFile", false, nullptr, "data/applications",
+                                                       false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ost

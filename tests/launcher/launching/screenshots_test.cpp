@@ -189,18 +189,17 @@ TEST_P(HugeHeader, ShotIsKeptUndecodedAndTheRunLogSaysWhy)
     EXPECT_EQ(ReadJpeg(JpgShotsFolder("quake000000.jpg")).width, 16u);
     EXPECT_FALSE(Exists(JpgShotsFolder("quake000001.jpg")));
     EXPECT_FALSE(Exists(Id1Folder("quake99.tga")));
-    EXPECT_EQ(LogLinesStartingWith("JPG: " + lowerGame + "/id1/" + c.file),
-              (std::vector<std::string>{"JPG: " + lowerGame + "/id1/" + c.file + " kept: its header states " +
-                                        c.stated +
-                                        " pixels, more than any screenshot (at most 16384 on a side and "
-                                        "134217728 in all)"}));
+    EXPECT_EQ(
+        LogLinesStartingWith("JPG: " + lowerGame + "/id1/" + c.file),
+        (std::vector<std::string>{"JPG: " + lowerGame + "/id1/" + c.file + " kept: its header states " + c.stated +
+                                  " pixels, more than any screenshot (at most 16384 on a side and "
+                                  "134217728 in all)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HugeHeader,
     ::testing::Values(HugeHeaderCase{"Targa30000", "quake00.tga", TargaHeaderClaiming(30000, 30000), "30000 x 30000"},
-                      HugeHeaderCase{"TargaOneSideTooLong", "quake01.tga", TargaHeaderClaiming(16385, 1),
-                                     "16385 x 1"},
+                      HugeHeaderCase{"TargaOneSideTooLong", "quake01.tga", TargaHeaderClaiming(16385, 1), "16385 x 1"},
                       HugeHeaderCase{"TargaTooManyPixels", "quake02.tga", TargaHeaderClaiming(16384, 8193),
                                      "16384 x 8193"},
                       HugeHeaderCase{"Pcx30000", "quake03.pcx", PcxHeaderClaiming(30000, 30000), "30000 x 30000"}),
@@ -245,12 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HeaderSize,
     ::testing::Values(
         HeaderSizeCase{"Targa", testing::TargaFile(64, 48, kOrange).substr(0, 18), true, Size{64, 48}, true},
-        HeaderSizeCase{"TargaSixteenK", TargaHeaderClaiming(15360, 8640).substr(0, 18), true, Size{15360, 8640},
+        HeaderSizeCase{"TargaSixteenK", TargaHeaderClaiming(15360, 8640).substr(0, 18), true, Size{15360, 8640}, true},
+        HeaderSizeCase{"TargaAtThePixelBound", TargaHeaderClaiming(16384, 8192).substr(0, 18), true, Size{16384, 8192},
                        true},
-        HeaderSizeCase{"TargaAtThePixelBound", TargaHeaderClaiming(16384, 8192).substr(0, 18), true,
-                       Size{16384, 8192}, true},
-        HeaderSizeCase{"TargaLargestField", TargaHeaderClaiming(65535, 65535).substr(0, 18), true,
-                       Size{65535, 65535}, false},
+        HeaderSizeCase{"TargaLargestField", TargaHeaderClaiming(65535, 65535).substr(0, 18), true, Size{65535, 65535},
+                       false},
         HeaderSizeCase{"TargaCutShort", testing::TargaFile(4, 4, kOrange).substr(0, 17), true, std::nullopt, false},
         HeaderSizeCase{"TargaZeroWide", TargaHeaderClaiming(0, 10).substr(0, 18), true, std::nullopt, false},
         HeaderSizeCase{"Pcx", testing::PcxFile(40, 30, kTeal).substr(0, 12), false, Size{40, 30}, true},

@@ -291,10 +291,7 @@ class DzipCommandLine : public ::testing::TestWithParam<CommandCase> {};
 
 Bytes fx(const char* name) { return readFile(kFixtures / name); }
 
-std::string listing(const fs::path& dir, const std::string& archive)
-{
-    return runDzip({"-l", archive}, dir).out;
-}
+std::string listing(const fs::path& dir, const std::string& archive) { return runDzip({"-l", archive}, dir).out; }
 
 TEST_P(DzipCommandLine, DoesWhatItSays)
 {
@@ -302,8 +299,9 @@ TEST_P(DzipCommandLine, DoesWhatItSays)
     const CommandCase& c = GetParam();
     TempFolder work;
     const fs::path dir = work.path();
-    const std::pair<const char*, const char*> timed[] = {
-        {"match.dem", "2024-05-01 12:34:56"}, {"notes.txt", "2024-05-02 08:00:10"}, {"blob.bin", "2024-05-03 23:59:58"}};
+    const std::pair<const char*, const char*> timed[] = {{"match.dem", "2024-05-01 12:34:56"},
+                                                         {"notes.txt", "2024-05-02 08:00:10"},
+                                                         {"blob.bin", "2024-05-03 23:59:58"}};
     for (const auto& [name, when] : timed) {
         fs::copy_file(kFixtures / name, dir / name);
         std::tm t{};
@@ -326,68 +324,127 @@ TEST_P(DzipCommandLine, DoesWhatItSays)
 }
 
 const CommandCase kCommandCases[] = {
-    {"PackIntoTheFirstFilesName", {"match.dem", "notes.txt"}, 0, {},
+    {"PackIntoTheFirstFilesName",
+     {"match.dem", "notes.txt"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "match.dz") == fx("two.dz")); }},
-    {"OptionsBeforeNames", {"-o", "out.dz", "match.dem"}, 0, {},
+    {"OptionsBeforeNames",
+     {"-o", "out.dz", "match.dem"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "out.dz") == fx("one.dz")); }},
-    {"AddAppends", {"-a", "one.dz", "notes.txt"}, 0, {},
+    {"AddAppends",
+     {"-a", "one.dz", "notes.txt"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "one.dz") == fx("two.dz")); }},
-    {"AddReplacesAMemberOfTheSameName", {"-a", "two.dz", "notes.txt"}, 0,
-     [](const fs::path& d) { writeFile(d / "notes.txt", Bytes{'n', 'e', 'w'}); },
+    {"AddReplacesAMemberOfTheSameName",
+     {"-a", "two.dz", "notes.txt"},
+     0,
+     [](const fs::path& d) {
+         writeFile(d / "notes.txt", Bytes{'n', 'e', 'w'});
+     },
      [](const fs::path& d, const RunResult&) {
          const RunResult s = runDzip({"-s", "two.dz", "notes.txt"}, d);
          EXPECT_EQ(s.out, "new");
          EXPECT_EQ(parseListing(listing(d, "two.dz")).names, (std::vector<std::string>{"match.dem", "notes.txt"}));
      }},
-    {"DeleteAnyCase", {"-d", "two.dz", "NOTES.TXT"}, 0, {},
+    {"DeleteAnyCase",
+     {"-d", "two.dz", "NOTES.TXT"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "two.dz") == fx("one.dz")); }},
-    {"DeleteEveryMemberDeletesTheArchive", {"-d", "one.dz", "match.dem"}, 0, {},
+    {"DeleteEveryMemberDeletesTheArchive",
+     {"-d", "one.dz", "match.dem"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_FALSE(fs::exists(d / "one.dz")); }},
-    {"DeleteAMissingNameChangesNothing", {"-d", "-e", "two.dz", "nothing.txt", "notes.txt"}, 1, {},
+    {"DeleteAMissingNameChangesNothing",
+     {"-d", "-e", "two.dz", "nothing.txt", "notes.txt"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "two.dz") == fx("two.dz")); }},
-    {"UnpackSeveralArchives", {"-x", "one.dz", "plain.dz"}, 0,
+    {"UnpackSeveralArchives",
+     {"-x", "one.dz", "plain.dz"},
+     0,
      [](const fs::path& d) { fs::remove(d / "match.dem"), fs::remove(d / "blob.bin"); },
      [](const fs::path& d, const RunResult&) {
          EXPECT_TRUE(readFile(d / "match.dem") == fx("match.dem"));
          EXPECT_TRUE(readFile(d / "blob.bin") == fx("blob.bin"));
      }},
-    {"UnpackStopsAtTheFirstErrorWithE", {"-x", "-e", "two.dz"}, 1,
+    {"UnpackStopsAtTheFirstErrorWithE",
+     {"-x", "-e", "two.dz"},
+     1,
      [](const fs::path& d) { fs::remove(d / "notes.txt"); },
      [](const fs::path& d, const RunResult&) { EXPECT_FALSE(fs::exists(d / "notes.txt")); }},
-    {"UnpackGoesOnWithoutE", {"-x", "two.dz"}, 1, [](const fs::path& d) { fs::remove(d / "notes.txt"); },
+    {"UnpackGoesOnWithoutE",
+     {"-x", "two.dz"},
+     1,
+     [](const fs::path& d) { fs::remove(d / "notes.txt"); },
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "notes.txt") == fx("notes.txt")); }},
-    {"ListSeveral", {"-l", "one.dz", "plain.dz"}, 0, {},
+    {"ListSeveral",
+     {"-l", "one.dz", "plain.dz"},
+     0,
+     {},
      [](const fs::path&, const RunResult& r) {
          const Bytes one = fx("one.list.txt");
          const Bytes plain = fx("plain.list.txt");
          EXPECT_EQ(r.out, std::string(one.begin(), one.end()) + std::string(plain.begin(), plain.end()));
      }},
-    {"Verify", {"-v", "two.dz"}, 0, {},
+    {"Verify",
+     {"-v", "two.dz"},
+     0,
+     {},
      [](const fs::path&, const RunResult& r) {
          EXPECT_EQ(r.out, "two.dz created using v3.2\nchecking match.dem: ok\nchecking notes.txt: ok\n\n");
      }},
-    {"VerifyFindsDamage", {"-v", "two.dz"}, 1,
+    {"VerifyFindsDamage",
+     {"-v", "two.dz"},
+     1,
      [](const fs::path& d) {
          Bytes b = readFile(d / "two.dz");
          b[3700] ^= 0x40;  // inside notes.txt's data
          writeFile(d / "two.dz", b);
      },
-     [](const fs::path&, const RunResult& r) { EXPECT_NE(r.out.find("checking notes.txt: damaged"), std::string::npos); }},
-    {"ShowTheFirstText", {"-s", "two.dz"}, 0, {},
+     [](const fs::path&, const RunResult& r) {
+         EXPECT_NE(r.out.find("checking notes.txt: damaged"), std::string::npos);
+     }},
+    {"ShowTheFirstText",
+     {"-s", "two.dz"},
+     0,
+     {},
      [](const fs::path&, const RunResult& r) { EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == fx("notes.txt")); }},
-    {"ShowANamedMember", {"-s", "two.dz", "Match.Dem"}, 0, {},
+    {"ShowANamedMember",
+     {"-s", "two.dz", "Match.Dem"},
+     0,
+     {},
      [](const fs::path&, const RunResult& r) { EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == fx("match.dem")); }},
     {"ShowWithoutAText", {"-s", "one.dz"}, 1, {}, [](const fs::path&, const RunResult& r) { EXPECT_EQ(r.out, ""); }},
-    {"LevelZeroStores", {"-0", "notes.txt", "-o", "n.dz"}, 0, {},
+    {"LevelZeroStores",
+     {"-0", "notes.txt", "-o", "n.dz"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) {
          EXPECT_NE(listing(d, "n.dz").find("size: 278      packed: 278 "), std::string::npos) << listing(d, "n.dz");
      }},
-    {"LevelNinePacks", {"-9", "notes.txt", "-o", "n.dz"}, 0, {},
-     [](const fs::path& d, const RunResult&) { EXPECT_EQ(runDzip({"-s", "n.dz"}, d).out.size(), 278u); }},
-    {"KeepPathsInside", {"-p", "./sub/../sub/a.txt", "-o", "p.dz"}, 0,
+    {"LevelNinePacks",
+     {"-9", "notes.txt", "-o", "n.dz"},
+     0,
+     {},
+     [](const fs::path& d, const RunResult&) {
+         EXPECT_EQ(runDzip({"-s", "n.dz"}, d).out.size(), 278u);
+     }},
+    {"KeepPathsInside",
+     {"-p", "./sub/../sub/a.txt", "-o", "p.dz"},
+     0,
      [](const fs::path& d) { fs::create_directories(d / "sub"), writeFile(d / "sub" / "a.txt", Bytes{'a'}); },
-     [](const fs::path& d, const RunResult&) { EXPECT_EQ(parseListing(listing(d, "p.dz")).names, std::vector<std::string>{"sub/a.txt"}); }},
-    {"PathsOutsideKeepTheirBareName", {"-p", "../out/b.txt", "-o", "p.dz"}, 0,
+     [](const fs::path& d, const RunResult&) {
+         EXPECT_EQ(parseListing(listing(d, "p.dz")).names, std::vector<std::string>{"sub/a.txt"});
+     }},
+    {"PathsOutsideKeepTheirBareName",
+     {"-p", "../out/b.txt", "-o", "p.dz"},
+     0,
      [](const fs::path& d) {
          fs::create_directories(d / "out"), fs::create_directories(d / "here");
          writeFile(d / "out" / "b.txt", Bytes{'b'});
@@ -396,37 +453,73 @@ const CommandCase kCommandCases[] = {
          EXPECT_EQ(parseListing(listing(d, "here/p.dz")).names, std::vector<std::string>{"b.txt"});
      },
      "here"},
-    {"DoubleDashEndsOptions", {"--", "-f.txt"}, 0, [](const fs::path& d) { writeFile(d / "-f.txt", Bytes{'x'}); },
+    {"DoubleDashEndsOptions",
+     {"--", "-f.txt"},
+     0,
+     [](const fs::path& d) { writeFile(d / "-f.txt", Bytes{'x'}); },
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(fs::exists(d / "-f.dz")); }},
-    {"OutputIsAnInput", {"match.dem", "notes.txt", "-o", "notes.txt"}, 1, {},
+    {"OutputIsAnInput",
+     {"match.dem", "notes.txt", "-o", "notes.txt"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) {
          EXPECT_TRUE(readFile(d / "notes.txt") == fx("notes.txt"));
          EXPECT_FALSE(fs::exists(d / "match.dz"));
      }},
-    {"OutputIsAnInputThroughASymlink", {"match.dem", "-o", "link.dz"}, 1,
+    {"OutputIsAnInputThroughASymlink",
+     {"match.dem", "-o", "link.dz"},
+     1,
      [](const fs::path& d) { fs::create_symlink(d / "match.dem", d / "link.dz"); },
      [](const fs::path& d, const RunResult&) {
          EXPECT_TRUE(readFile(d / "match.dem") == fx("match.dem"));
          EXPECT_TRUE(fs::is_symlink(d / "link.dz"));
      }},
-    {"OutputIsAnInputThroughAHardLink", {"hard.dem", "-o", "one.dz"}, 1,
+    {"OutputIsAnInputThroughAHardLink",
+     {"hard.dem", "-o", "one.dz"},
+     1,
      [](const fs::path& d) { fs::create_hard_link(d / "one.dz", d / "hard.dem"); },
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "one.dz") == fx("one.dz")); }},
-    {"AddingTheArchiveToItself", {"-a", "one.dz", "./one.dz"}, 1, {},
+    {"AddingTheArchiveToItself",
+     {"-a", "one.dz", "./one.dz"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "one.dz") == fx("one.dz")); }},
-    {"PackOverAnArchiveReplacesIt", {"notes.txt", "-o", "one.dz"}, 0, {},
-     [](const fs::path& d, const RunResult&) { EXPECT_EQ(parseListing(listing(d, "one.dz")).names, std::vector<std::string>{"notes.txt"}); }},
-    {"PackOverAnotherFileNeedsF", {"match.dem", "-o", "blob.bin"}, 1, {},
+    {"PackOverAnArchiveReplacesIt",
+     {"notes.txt", "-o", "one.dz"},
+     0,
+     {},
+     [](const fs::path& d, const RunResult&) {
+         EXPECT_EQ(parseListing(listing(d, "one.dz")).names, std::vector<std::string>{"notes.txt"});
+     }},
+    {"PackOverAnotherFileNeedsF",
+     {"match.dem", "-o", "blob.bin"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "blob.bin") == fx("blob.bin")); }},
-    {"PackOverAnotherFileWithF", {"-f", "match.dem", "-o", "blob.bin"}, 0, {},
+    {"PackOverAnotherFileWithF",
+     {"-f", "match.dem", "-o", "blob.bin"},
+     0,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "blob.bin") == fx("one.dz")); }},
-    {"MissingFileWritesNothing", {"file.dem"}, 1, {},
+    {"MissingFileWritesNothing",
+     {"file.dem"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_FALSE(fs::exists(d / "file.dz")); }},
-    {"MissingFileIsSkippedWithoutE", {"match.dem", "gone.txt", "-o", "m.dz"}, 1, {},
+    {"MissingFileIsSkippedWithoutE",
+     {"match.dem", "gone.txt", "-o", "m.dz"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_TRUE(readFile(d / "m.dz") == fx("one.dz")); }},
-    {"MissingFileStopsWithE", {"-e", "gone.txt", "match.dem", "-o", "m.dz"}, 1, {},
+    {"MissingFileStopsWithE",
+     {"-e", "gone.txt", "match.dem", "-o", "m.dz"},
+     1,
+     {},
      [](const fs::path& d, const RunResult&) { EXPECT_FALSE(fs::exists(d / "m.dz")); }},
-    {"EmptyFile", {"empty.txt"}, 0, [](const fs::path& d) { writeFile(d / "empty.txt", {}); },
+    {"EmptyFile",
+     {"empty.txt"},
+     0,
+     [](const fs::path& d) { writeFile(d / "empty.txt", {}); },
      [](const fs::path& d, const RunResult&) {
          const RunResult s = runDzip({"-s", "empty.dz"}, d);
          EXPECT_EQ(s.exitCode, 0) << s.err;

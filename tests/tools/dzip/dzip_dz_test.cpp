@@ -595,7 +595,9 @@ Bytes makePak(const std::vector<PakFileBytes>& files, std::size_t gap = 0)
 std::vector<PakFileBytes> pakFiles()
 {
     const Bytes text = {'h', 'e', 'l', 'l', 'o', '\n'};
-    return {{"maps/start.bsp", demoLikeBytes(30000, 5)}, {"demo1.dem", fixture("match.dem")}, {"readme.txt", text},
+    return {{"maps/start.bsp", demoLikeBytes(30000, 5)},
+            {"demo1.dem", fixture("match.dem")},
+            {"readme.txt", text},
             {"empty.cfg", {}}};
 }
 

@@ -107,7 +107,8 @@ TEST(DzipMemoryLies, AHugeClaimCostsNothingBeforeItIsRefused)
     writeLongDemo(work.path() / "half.dem", 512 * 1024);
     ASSERT_EQ(runDzip({"half.dem", "-o", "lie.dz"}, work.path()).exitCode, 0);
     Bytes archive = readFile(work.path() / "lie.dz");
-    const std::size_t dir = archive[4] | archive[5] << 8 | archive[6] << 16 | static_cast<std::size_t>(archive[7]) << 24;
+    const std::size_t dir =
+        archive[4] | archive[5] << 8 | archive[6] << 16 | static_cast<std::size_t>(archive[7]) << 24;
     const std::uint32_t claim = 536u << 20;
     for (int i = 0; i < 4; ++i)
         archive[dir + 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(claim >> (8 * i));
